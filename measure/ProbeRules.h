@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "measure/MeasurementBoard.h"
+
+namespace vq {
+
+inline constexpr std::uint16_t IaxPort = 4569;
+inline constexpr Milliseconds ReceiveTimeoutMs = 1020;
+inline constexpr Milliseconds DropThresholdMs = 1000;
+inline constexpr Milliseconds ProbePauseMs = 70;
+inline constexpr std::int32_t SampleCap = 200;
+
+// One probe as measured: nothing when a step of the probe failed.
+struct ProbeMeasurement {
+  bool answered = false;     // a datagram came back within the wait
+  Milliseconds elapsed = 0;  // whole milliseconds, truncated
+  bool kernelTimed = false;  // the end of the interval came from the kernel's arrival stamp
+};
+
+// A success needs an answer in under DropThresholdMs; no answer, a slow answer and a failed
+// probe are all drops.
+bool IsSuccess(const std::optional<ProbeMeasurement>& probe);
+
+// Elapsed time of one probe. The monotonic interval bounds it; when the kernel stamped the
+// answer's arrival, the interval from the realtime reading before the send to that stamp is
+// used instead, as long as it is not negative and not longer than the monotonic interval
+// (either means the wall clock stepped).
+struct ElapsedTime {
+  Milliseconds ms;
+  bool kernelTimed;
+};
+ElapsedTime MeasureElapsed(std::int64_t monoStartNs, std::int64_t monoEndNs,
+                           std::int64_t realStartNs, std::optional<std::int64_t> arrivalRealNs);
+
+// The running average of a worker's successful samples. It keeps its fraction; the new sample
+// weighs 1/(n+1) with n capped at SampleCap.
+class RunningAverage {
+ public:
+  void Add(Milliseconds sample);
+  // The average rounded to the nearest whole millisecond; 0 before the first sample.
+  Milliseconds Rounded() const;
+  std::int32_t SampleCount() const { return count_; }
+  double Mean() const { return mean_; }
+
+ private:
+  double mean_ = 0.0;
+  std::int32_t count_ = 0;
+};
+
+// What a worker writes to its row after one probe, in this order: the latency or the drop,
+// the average, the packet count.
+void RecordProbe(MeasurementBoard& board, LocationIndex k,
+                 const std::optional<ProbeMeasurement>& probe, RunningAverage& average);
+
+}  // namespace vq

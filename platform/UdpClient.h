@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace vq {
+
+// A failed socket step: resolution, socket, connect, send, wait or read. The code is the
+// system's error number (0 where the system gave none).
+class ESocketError : public std::runtime_error {
+ public:
+  ESocketError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int ErrorCode() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Resolves a host to an IPv4 address in network byte order: a dotted address is taken as it
+// is, "localhost" in any letter case is 127.0.0.1, any other name goes to the system resolver
+// and its first IPv4 answer is used. Throws ESocketError when the name does not resolve.
+std::uint32_t ResolveIPv4(const std::string& host);
+
+struct ReceiveResult {
+  bool received = false;   // false: the wait ran out with nothing to read
+  std::size_t length = 0;  // bytes stored in the buffer (a longer datagram is cut)
+  // When the kernel stamped the datagram's arrival, in realtime nanoseconds.
+  std::optional<std::int64_t> arrivalRealtimeNs;
+};
+
+// A UDP client that opens a fresh connected IPv4 socket at every Connect. Once connected,
+// only datagrams from the peer's address and port reach it. One owner thread; not shared.
+class TUdpClient {
+ public:
+  static constexpr std::size_t BufferSize = 8192;
+
+  TUdpClient() = default;
+  ~TUdpClient();
+  TUdpClient(const TUdpClient&) = delete;
+  TUdpClient& operator=(const TUdpClient&) = delete;
+
+  // A change of host or port closes an open socket.
+  void SetHost(const std::string& host);
+  void SetPort(std::uint16_t port);
+
+  // Closes the previous socket, resolves the host once and opens a socket connected to it.
+  void Connect();
+  // Sends one datagram on the connected socket; a failure or a short send throws.
+  void Send(std::span<const std::byte> datagram);
+  // Waits on the monotonic clock for one datagram, at most `timeout`. Throws on an error of
+  // the wait or the read, an ICMP port-unreachable reported on the socket among them.
+  ReceiveResult Receive(std::chrono::milliseconds timeout);
+  void Disconnect();
+  bool Connected() const { return fd_ >= 0; }
+
+ private:
+  std::string host_;
+  std::uint16_t port_ = 0;
+  int fd_ = -1;
+};
+
+}  // namespace vq

@@ -1,0 +1,55 @@
+#include "platform/Clock.h"
+
+#include <ctime>
+
+#include <cerrno>
+
+namespace vq {
+namespace {
+
+std::int64_t ReadNs(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+std::int64_t MonotonicNowNs() {
+  return ReadNs(CLOCK_MONOTONIC);
+}
+
+std::int64_t RealtimeNowNs() {
+  return ReadNs(CLOCK_REALTIME);
+}
+
+LocalDateTime LocalNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  return LocalDateTime{local.tm_year + 1900,
+                       local.tm_mon + 1,
+                       local.tm_mday,
+                       local.tm_hour,
+                       local.tm_min,
+                       local.tm_sec,
+                       static_cast<int>(ts.tv_nsec / 1'000'000)};
+}
+
+void SleepMs(int milliseconds) {
+  if (milliseconds <= 0) return;
+  // An absolute deadline on the monotonic clock, so that signals do not stretch the pause.
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += milliseconds / 1000;
+  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000;
+  if (deadline.tv_nsec >= 1'000'000'000) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1'000'000'000;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace vq

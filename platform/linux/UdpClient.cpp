@@ -1,0 +1,152 @@
+#include "platform/UdpClient.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/Clock.h"
+
+namespace vq {
+namespace {
+
+[[noreturn]] void ThrowSystem(const std::string& what, int code) {
+  throw ESocketError(code, what + ": " + std::system_category().message(code));
+}
+
+bool EqualsIgnoringCase(const std::string& a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::uint32_t ResolveIPv4(const std::string& host) {
+  in_addr address{};
+  const std::string& literal = EqualsIgnoringCase(host, "localhost") ? "127.0.0.1" : host;
+  if (inet_pton(AF_INET, literal.c_str(), &address) == 1) return address.s_addr;
+
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (rc != 0 || found == nullptr) {
+    const int code = rc == EAI_SYSTEM ? errno : rc;
+    throw ESocketError(code, "Could not resolve " + host + ": " + gai_strerror(rc));
+  }
+  const std::uint32_t first = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  freeaddrinfo(found);
+  return first;
+}
+
+TUdpClient::~TUdpClient() {
+  Disconnect();
+}
+
+void TUdpClient::SetHost(const std::string& host) {
+  if (host == host_) return;
+  Disconnect();
+  host_ = host;
+}
+
+void TUdpClient::SetPort(std::uint16_t port) {
+  if (port == port_) return;
+  Disconnect();
+  port_ = port;
+}
+
+void TUdpClient::Connect() {
+  Disconnect();
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(port_);
+  peer.sin_addr.s_addr = ResolveIPv4(host_);
+
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) ThrowSystem("socket", errno);
+  // The kernel stamps each datagram as it arrives, so a late wake-up of this thread does not
+  // lengthen the measured round trip.
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    const int code = errno;
+    close(fd);
+    ThrowSystem("connect", code);
+  }
+  fd_ = fd;
+}
+
+void TUdpClient::Send(std::span<const std::byte> datagram) {
+  if (fd_ < 0) ThrowSystem("send", ENOTCONN);
+  ssize_t sent;
+  do {
+    sent = send(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0) ThrowSystem("send", errno);
+  if (static_cast<std::size_t>(sent) != datagram.size()) ThrowSystem("send", EMSGSIZE);
+}
+
+ReceiveResult TUdpClient::Receive(std::chrono::milliseconds timeout) {
+  if (fd_ < 0) ThrowSystem("receive", ENOTCONN);
+  const std::int64_t deadline = MonotonicNowNs() + timeout.count() * 1'000'000;
+  pollfd watch{fd_, POLLIN, 0};
+  for (;;) {
+    const std::int64_t remaining = deadline - MonotonicNowNs();
+    if (remaining <= 0) return {};
+    const timespec wait{static_cast<time_t>(remaining / 1'000'000'000),
+                        static_cast<long>(remaining % 1'000'000'000)};
+    const int ready = ppoll(&watch, 1, &wait, nullptr);
+    if (ready > 0) break;
+    if (ready == 0) return {};
+    if (errno != EINTR) ThrowSystem("wait", errno);
+  }
+
+  std::array<std::byte, BufferSize> buffer;
+  iovec part{buffer.data(), buffer.size()};
+  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> control{};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control.data();
+  message.msg_controllen = control.size();
+  ssize_t length;
+  do {
+    // A datagram longer than the buffer is cut to it (MSG_TRUNC is reported, not an error).
+    length = recvmsg(fd_, &message, 0);
+  } while (length < 0 && errno == EINTR);
+  if (length < 0) ThrowSystem("receive", errno);
+
+  ReceiveResult result;
+  result.received = true;
+  result.length = static_cast<std::size_t>(length);
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+      timespec stamp{};
+      std::copy_n(reinterpret_cast<const char*>(CMSG_DATA(c)), sizeof stamp,
+                  reinterpret_cast<char*>(&stamp));
+      result.arrivalRealtimeNs =
+          static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+    }
+  }
+  return result;
+}
+
+void TUdpClient::Disconnect() {
+  if (fd_ < 0) return;
+  shutdown(fd_, SHUT_WR);
+  close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace vq

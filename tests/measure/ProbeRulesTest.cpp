@@ -1,0 +1,124 @@
+#include "measure/ProbeRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+
+namespace vq {
+namespace {
+
+constexpr std::int64_t Ms = 1'000'000;
+
+TEST(ProbeRules, SuccessNeedsAnAnswerUnderTheThreshold) {
+  struct Case {
+    std::optional<ProbeMeasurement> probe;
+    bool success;
+  };
+  const Case cases[] = {
+      {ProbeMeasurement{true, 0, true}, true},
+      {ProbeMeasurement{true, 999, true}, true},
+      {ProbeMeasurement{true, 1000, true}, false},
+      {ProbeMeasurement{true, 1019, false}, false},
+      {ProbeMeasurement{false, 1020, false}, false},
+      {ProbeMeasurement{false, 5, false}, false},  // no answer is never a success
+      {std::nullopt, false},                       // a failed probe is a drop
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsSuccess(c.probe), c.success)
+        << (c.probe ? c.probe->elapsed : -1) << " answered " << (c.probe && c.probe->answered);
+  }
+}
+
+TEST(ProbeRules, ElapsedPrefersTheKernelStampWithinTheMonotonicBound) {
+  const std::int64_t real = 1'700'000'000'000 * Ms;
+  struct Case {
+    const char* name;
+    std::int64_t monoNs;
+    std::optional<std::int64_t> arrivalAfterNs;  // from the realtime start
+    Milliseconds ms;
+    bool kernelTimed;
+  };
+  const Case cases[] = {
+      {"no stamp: monotonic, truncated", 47 * Ms + Ms - 1, std::nullopt, 47, false},
+      {"stamp before a late wake-up", 52 * Ms, 47 * Ms + 900'000, 47, true},
+      {"same instant", 0, 0, 0, true},
+      {"stamp inside the 999 ms boundary", 1001 * Ms, 999 * Ms + 999'999, 999, true},
+      {"stamp at 1000 ms", 1001 * Ms, 1000 * Ms, 1000, true},
+      {"wall clock stepped back an hour", 30 * Ms, -3'600'000 * Ms + 30 * Ms, 30, false},
+      {"wall clock stepped forward an hour", 30 * Ms, 3'600'000 * Ms + 30 * Ms, 30, false},
+      {"stamp just past the monotonic end", 30 * Ms, 30 * Ms + 1, 30, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::int64_t> arrival =
+        c.arrivalAfterNs ? std::optional(real + *c.arrivalAfterNs) : std::nullopt;
+    const ElapsedTime elapsed = MeasureElapsed(5 * Ms, 5 * Ms + c.monoNs, real, arrival);
+    EXPECT_EQ(elapsed.ms, c.ms) << c.name;
+    EXPECT_EQ(elapsed.kernelTimed, c.kernelTimed) << c.name;
+  }
+}
+
+TEST(RunningAverage, KeepsItsFractionAndCapsTheWeightOfHistory) {
+  RunningAverage average;
+  EXPECT_EQ(average.Rounded(), 0);
+  average.Add(37);
+  EXPECT_EQ(average.Rounded(), 37) << "the first sample sets the average exactly";
+  EXPECT_EQ(average.SampleCount(), 1);
+  average.Add(37);
+  EXPECT_EQ(average.Rounded(), 37) << "a sample equal to the average leaves it";
+
+  RunningAverage capped;
+  for (int i = 0; i < 300; ++i) capped.Add(50);
+  EXPECT_EQ(capped.SampleCount(), SampleCap);
+  capped.Add(49);
+  EXPECT_EQ(capped.SampleCount(), SampleCap);
+  EXPECT_NEAR(capped.Mean(), 50.0 - 1.0 / 201.0, 1e-9) << "a new sample weighs 1/201";
+  EXPECT_EQ(capped.Rounded(), 50) << "one sample 1 ms low does not pull the average down";
+  capped.Add(250);
+  EXPECT_EQ(capped.Rounded(), 51);
+}
+
+TEST(RunningAverage, JitterAroundAMeanStaysNearTheMean) {
+  struct Case {
+    int mean;
+    int spread;
+  };
+  for (const Case c : {Case{50, 1}, Case{50, 10}, Case{120, 40}, Case{7, 6}}) {
+    std::mt19937 random(c.mean * 1000 + c.spread);
+    std::uniform_int_distribution<int> jitter(-c.spread, c.spread);
+    RunningAverage average;
+    for (int i = 0; i < 5000; ++i) average.Add(c.mean + jitter(random));
+    EXPECT_LE(std::abs(average.Rounded() - c.mean), std::max(1, c.spread / 4))
+        << "mean " << c.mean << " spread " << c.spread;
+  }
+}
+
+TEST(RecordProbe, WritesTheRowInOrderForSuccessDropAndFailure) {
+  MeasurementBoard board;
+  RunningAverage average;
+  RecordProbe(board, 3, std::nullopt, average);
+  EXPECT_EQ(board.DropCount[3].load(), 1u);
+  EXPECT_TRUE(board.DropFlag[3].load());
+  EXPECT_EQ(board.AvgLatency[3].load(), 0) << "a fresh worker's first drop writes 0";
+  EXPECT_EQ(board.PacketCount[3].load(), 1u);
+
+  board.DropFlag[3].store(false);
+  RecordProbe(board, 3, ProbeMeasurement{true, 42, true}, average);
+  RecordProbe(board, 3, ProbeMeasurement{true, 1000, true}, average);
+  RecordProbe(board, 3, ProbeMeasurement{false, 1020, false}, average);
+  EXPECT_EQ(board.LastLatency[3].load(), 42) << "a drop stores no latency";
+  EXPECT_EQ(board.AvgLatency[3].load(), 42);
+  EXPECT_EQ(board.DropCount[3].load(), 3u);
+  EXPECT_EQ(board.PacketCount[3].load(), 4u);
+  EXPECT_TRUE(board.DropFlag[3].load());
+  EXPECT_EQ(average.SampleCount(), 1);
+  for (LocationIndex other = 1; other <= MaxLocationIndex; ++other) {
+    if (other == 3) continue;
+    EXPECT_EQ(board.PacketCount[other].load(), 0u);
+    EXPECT_FALSE(board.DropFlag[other].load());
+  }
+}
+
+}  // namespace
+}  // namespace vq
