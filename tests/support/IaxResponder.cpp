@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,7 +93,10 @@ IaxResponder::IaxResponder(Mode mode, std::chrono::milliseconds delay)
   }
   wakeFd_ = eventfd(0, EFD_CLOEXEC);
   if (wakeFd_ < 0) Fail("eventfd");
-  thread_ = std::thread([this] { Serve(); });
+  thread_ = std::thread([this] {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    Serve();
+  });
 }
 
 IaxResponder::~IaxResponder() {
@@ -119,14 +123,15 @@ void IaxResponder::Serve() {
   std::deque<Pending> pending;  // answers fall due in arrival order: one delay for all
   std::array<pollfd, 2> watch{{{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
   for (;;) {
-    int timeoutMs = -1;
+    // Answers are due to the nanosecond: a late answer would show up as the prober's error.
+    timespec wait{};
+    bool bounded = false;
     if (!pending.empty()) {
-      const std::int64_t left = pending.front().dueMonoNs - MonoNs();
-      timeoutMs = static_cast<int>(std::max<std::int64_t>(0, (left + 999'999) / 1'000'000));
+      const std::int64_t left = std::max<std::int64_t>(0, pending.front().dueMonoNs - MonoNs());
+      wait = {static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+      bounded = true;
     }
-    const timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-    if (ppoll(watch.data(), watch.size(), timeoutMs < 0 ? nullptr : &wait, nullptr) < 0 &&
-        errno != EINTR)
+    if (ppoll(watch.data(), watch.size(), bounded ? &wait : nullptr, nullptr) < 0 && errno != EINTR)
       return;
     if (watch[1].revents != 0) return;
     if (watch[0].revents & POLLERR) {
