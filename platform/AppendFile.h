@@ -5,10 +5,27 @@
 
 namespace vq {
 
-// Appends one whole line to a file, creating the file when it is missing. The file is opened,
-// written and closed within the call and never held open. When the write fails or is short,
-// the file is cut back to its size before the line, so it never holds a partial line; it is
-// closed on every path. Throws EInOutError with the code of the failed step.
-void AppendWholeLine(const std::string& path, std::string_view line);
+// A file opened for appending whole lines, created when it is missing. Every step throws
+// EInOutError with the system's code at its first failure, and the file is closed on every
+// path, so that the next attempt can succeed.
+class AppendFile {
+ public:
+  static AppendFile Open(const std::string& path);
+  ~AppendFile();
+  AppendFile(AppendFile&& other) noexcept;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  AppendFile& operator=(AppendFile&&) = delete;
+
+  // Writes the line in one piece. When the write fails or is short, the file is cut back to
+  // its size before the line, so it never holds a partial line, and closed.
+  void WriteWholeLine(std::string_view line);
+  // Hands everything to the system and closes the file.
+  void Close();
+
+ private:
+  explicit AppendFile(int fd) : fd_(fd) {}
+  int fd_;
+};
 
 }  // namespace vq

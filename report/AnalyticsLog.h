@@ -3,6 +3,7 @@
 #include <string>
 
 #include "measure/MeasurementBoard.h"
+#include "platform/AppendFile.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
 #include "report/DocumentsPath.h"
@@ -13,6 +14,9 @@ inline constexpr const char* AnalyticsLogFileName = "vq_analytics.csv";
 
 // The documents folder followed by the log's file name, looked up afresh.
 std::string AnalyticsLogPath(const DocumentsPathFn& documents);
+
+// Opens the log for appending, creating it when it is missing. Throws EInOutError.
+AppendFile OpenLogForAppend(const std::string& path);
 
 // ";;" then every label twice, separated by ";", without the line end.
 std::string LogHeaderText(const LocationArray<std::string>& labels);

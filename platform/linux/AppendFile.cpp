@@ -1,1 +1,64 @@
-// placeholder
+#include "platform/AppendFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <utility>
+
+#include "platform/IoError.h"
+
+namespace vq {
+namespace {
+
+// The error code of a write that did not take the whole line.
+int WriteWhole(int fd, std::string_view line) {
+  ssize_t written;
+  do {
+    written = ::write(fd, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) return errno;
+  // A regular file takes fewer bytes than offered only when its filesystem has run out of room.
+  if (static_cast<std::size_t>(written) != line.size()) return ENOSPC;
+  return 0;
+}
+
+}  // namespace
+
+AppendFile AppendFile::Open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw EInOutError(errno);
+  return AppendFile(fd);
+}
+
+AppendFile::AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+AppendFile::~AppendFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void AppendFile::WriteWholeLine(std::string_view line) {
+  if (fd_ < 0) throw EInOutError(EBADF);
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) {
+    const int error = errno;
+    Close();
+    throw EInOutError(error);
+  }
+  if (const int error = WriteWhole(fd_, line); error != 0) {
+    // Best effort: the write's error is what the caller must hear, whatever the cut-back does.
+    [[maybe_unused]] const int ignored = ::ftruncate(fd_, status.st_size);
+    ::close(std::exchange(fd_, -1));
+    throw EInOutError(error);
+  }
+}
+
+void AppendFile::Close() {
+  if (fd_ < 0) return;
+  // Linux releases the descriptor even when close fails, so it must not be closed again.
+  if (::close(std::exchange(fd_, -1)) != 0) throw EInOutError(errno);
+}
+
+}  // namespace vq

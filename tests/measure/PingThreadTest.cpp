@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/Clock.h"
@@ -63,6 +64,10 @@ struct WorkerCase {
   Mode mode;
   bool answered;  // every probe a success, or every probe a drop
 };
+
+void PrintTo(const WorkerCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class WorkerAgainstServer : public ::testing::TestWithParam<WorkerCase> {};
 

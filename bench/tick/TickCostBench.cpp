@@ -1,0 +1,127 @@
+// What one tick costs (status report plus log row), beside an empty log and beside a 1 GiB
+// log. Rows are appended, never rewritten, so the two should cost the same. The two logs take
+// turns tick by tick, so that whatever else loads the machine falls on both alike.
+//
+//   bench_tick_cost [ticks per log, default 500]
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "measure/LocationTable.h"
+#include "measure/MeasurementBoard.h"
+#include "platform/Clock.h"
+#include "platform/RegionalSettings.h"
+#include "report/AnalyticsLog.h"
+#include "report/ReportTick.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t BigLogBytes = std::int64_t{1} << 30;
+constexpr int WarmUpTicks = 20;
+
+// Gives the log its size: allocated blocks when the filesystem can, a sparse file otherwise.
+const char* MakeBigLog(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    std::perror("open");
+    std::exit(1);
+  }
+  const char* how = "fallocate";
+  if (::posix_fallocate(fd, 0, BigLogBytes) != 0) {
+    how = "sparse";
+    if (::ftruncate(fd, BigLogBytes) != 0) {
+      std::perror("ftruncate");
+      std::exit(1);
+    }
+  }
+  ::close(fd);
+  return how;
+}
+
+struct Figures {
+  double medianUs;
+  double p99Us;
+};
+
+Figures Summarise(std::vector<double> microseconds) {
+  std::sort(microseconds.begin(), microseconds.end());
+  const std::size_t n = microseconds.size();
+  const std::size_t p99 = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(n))) - 1;
+  return {microseconds[n / 2], microseconds[p99]};
+}
+
+struct Scene {
+  vq::test::TempDir folder;
+  vq::MeasurementBoard board;
+  vq::DocumentsPathFn documents;
+  std::vector<double> tickUs;
+
+  Scene() {
+    vq::FillLocationTable(board, vq::BuiltInLocationTable());
+    for (vq::LocationIndex k = 1; k <= vq::LocationCount; ++k) {
+      board.PacketCount[k].store(123456);
+      board.AvgLatency[k].store(42);
+      board.LastLatency[k].store(37);
+      board.DropCount[k].store(281);
+    }
+    documents = [text = folder.Path().string() + "/"] { return text; };
+  }
+  fs::path Log() const { return vq::AnalyticsLogPath(documents); }
+
+  void Tick(const vq::RegionalSettings& regional, bool timed) {
+    board.DropFlag[3].store(true);
+    const std::int64_t start = vq::MonotonicNowNs();
+    vq::RunReportTick(board, documents, regional);
+    const std::int64_t end = vq::MonotonicNowNs();
+    if (timed) tickUs.push_back(static_cast<double>(end - start) / 1000.0);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+  const vq::RegionalSettings regional = vq::RegionalSettings::FromUser();
+
+  Scene empty;
+  Scene big;
+  const char* how = MakeBigLog(big.Log());
+  const auto bigBefore = fs::file_size(big.Log());
+
+  for (int i = 0; i < WarmUpTicks + ticks; ++i) {
+    const bool timed = i >= WarmUpTicks;
+    empty.Tick(regional, timed);
+    big.Tick(regional, timed);
+  }
+
+  const auto emptyAfter = fs::file_size(empty.Log());
+  const auto bigAfter = fs::file_size(big.Log());
+  const auto rowBytes = emptyAfter / static_cast<std::uintmax_t>(WarmUpTicks + ticks);
+  if (bigAfter - bigBefore != emptyAfter) {
+    std::fprintf(stderr, "the 1 GiB log grew by %ju bytes, the empty one by %ju\n",
+                 bigAfter - bigBefore, emptyAfter);
+    return 1;
+  }
+
+  const Figures e = Summarise(empty.tickUs);
+  const Figures b = Summarise(big.tickUs);
+  std::printf("tick cost over %d ticks per log (report + one %ju-byte row)\n", ticks, rowBytes);
+  std::printf("  empty log:            median %8.1f us   p99 %8.1f us\n", e.medianUs, e.p99Us);
+  std::printf("  1 GiB log (%s): median %8.1f us   p99 %8.1f us   (%ju -> %ju bytes)\n", how,
+              b.medianUs, b.p99Us, bigBefore, bigAfter);
+  std::printf("  ratio 1 GiB / empty:  median %8.2f      p99 %8.2f\n", b.medianUs / e.medianUs,
+              b.p99Us / e.p99Us);
+  return 0;
+}
