@@ -21,7 +21,12 @@ ProbeMeasurement ProbeOnce(const std::string& host, TUdpClient& client) {
 
   const ElapsedTime elapsed =
       MeasureElapsed(monoStart, monoEnd, realStart, answer.arrivalRealtimeNs);
-  return {answer.received, elapsed.ms, elapsed.kernelTimed};
+  return {answer.received, elapsed.ms, elapsed.kernelTimed, monoStart + elapsed.ns};
+}
+
+void PauseAfterProbe(const std::optional<ProbeMeasurement>& probe) {
+  constexpr std::int64_t pauseNs = ProbePauseMs * 1'000'000LL;
+  SleepUntilMonotonicNs((probe ? probe->endMonoNs : MonotonicNowNs()) + pauseNs);
 }
 
 TPing::~TPing() {
@@ -41,7 +46,7 @@ void TPing::ProbeLoop() {
       // measured and recovers by itself when the network comes back.
     }
     RecordProbe(*board_, locationIndex_, probe, average);
-    SleepMs(ProbePauseMs);
+    PauseAfterProbe(probe);
   }
 }
 

@@ -24,7 +24,7 @@ ElapsedTime MeasureElapsed(std::int64_t monoStartNs, std::int64_t monoEndNs,
   }
   const std::int64_t ms =
       std::min<std::int64_t>(interval / 1'000'000, std::numeric_limits<Milliseconds>::max());
-  return {static_cast<Milliseconds>(ms), kernelTimed};
+  return {static_cast<Milliseconds>(ms), kernelTimed, interval};
 }
 
 void RunningAverage::Add(Milliseconds sample) {

@@ -15,9 +15,10 @@ inline constexpr std::int32_t SampleCap = 200;
 
 // One probe as measured: nothing when a step of the probe failed.
 struct ProbeMeasurement {
-  bool answered = false;     // a datagram came back within the wait
-  Milliseconds elapsed = 0;  // whole milliseconds, truncated
-  bool kernelTimed = false;  // the end of the interval came from the kernel's arrival stamp
+  bool answered = false;       // a datagram came back within the wait
+  Milliseconds elapsed = 0;    // whole milliseconds, truncated
+  bool kernelTimed = false;    // the end of the interval came from the kernel's arrival stamp
+  std::int64_t endMonoNs = 0;  // when the answer arrived, or the wait ran out
 };
 
 // A success needs an answer in under DropThresholdMs; no answer, a slow answer and a failed
@@ -31,6 +32,7 @@ bool IsSuccess(const std::optional<ProbeMeasurement>& probe);
 struct ElapsedTime {
   Milliseconds ms;
   bool kernelTimed;
+  std::int64_t ns;  // the interval itself
 };
 ElapsedTime MeasureElapsed(std::int64_t monoStartNs, std::int64_t monoEndNs,
                            std::int64_t realStartNs, std::optional<std::int64_t> arrivalRealNs);

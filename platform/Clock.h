@@ -25,5 +25,7 @@ struct LocalDateTime {
 LocalDateTime LocalNow();
 
 void SleepMs(int milliseconds);
+// Sleeps until the monotonic clock reads `deadlineNs`; returns at once when it already has.
+void SleepUntilMonotonicNs(std::int64_t deadlineNs);
 
 }  // namespace vq

@@ -75,7 +75,7 @@ Figures Measure(int delayMs, int probesPerWorker) {
         }
         vq::RecordProbe(board, k, measured, average);
         probes[k - 1].push_back(probe);
-        vq::SleepMs(vq::ProbePauseMs);
+        vq::PauseAfterProbe(measured);
       }
     });
   }
@@ -99,6 +99,10 @@ Figures Measure(int delayMs, int probesPerWorker) {
       }
       const double truthMs = (exchanges[i].answerDepartureNs - exchanges[i].requestArrivalNs) / 1e6;
       figures.errorMs.push_back(mine[i].measured.elapsed - truthMs);
+      if (i + 1 < mine.size()) {
+        const double cycleMs = (mine[i + 1].startNs - mine[i].startNs) / 1e6;
+        figures.ownCycleOverMs.push_back(cycleMs - truthMs - vq::ProbePauseMs);
+      }
     }
   }
   return figures;

@@ -38,16 +38,13 @@ LocalDateTime LocalNow() {
 }
 
 void SleepMs(int milliseconds) {
-  if (milliseconds <= 0) return;
-  // An absolute deadline on the monotonic clock, so that signals do not stretch the pause.
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += milliseconds / 1000;
-  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000;
-  if (deadline.tv_nsec >= 1'000'000'000) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1'000'000'000;
-  }
+  if (milliseconds > 0) SleepUntilMonotonicNs(MonotonicNowNs() + milliseconds * 1'000'000LL);
+}
+
+void SleepUntilMonotonicNs(std::int64_t deadlineNs) {
+  // An absolute deadline, so that a signal does not stretch the pause.
+  const timespec deadline{static_cast<time_t>(deadlineNs / 1'000'000'000),
+                          static_cast<long>(deadlineNs % 1'000'000'000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
 }

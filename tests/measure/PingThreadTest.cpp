@@ -52,6 +52,21 @@ TEST(ProbeOnce, SendsThePokeFrameAndTimesTheAnswer) {
   EXPECT_LT(probe.elapsed, 600);
 }
 
+TEST(PauseAfterProbe, CountsFromTheAnswerNotFromTheWakeUp) {
+  // A worker that woke long after its answer arrived owes no further pause; twenty such pauses
+  // taken from the wake-up would last at least 1400 ms.
+  ProbeMeasurement longAgo;
+  longAgo.answered = true;
+  longAgo.endMonoNs = MonotonicNowNs() - 10'000'000'000;
+  const std::int64_t start = MonotonicNowNs();
+  for (int i = 0; i < 20; ++i) PauseAfterProbe(longAgo);
+  EXPECT_LT(MonotonicNowNs() - start, 700'000'000);
+
+  const std::int64_t failedAt = MonotonicNowNs();
+  PauseAfterProbe(std::nullopt);
+  EXPECT_GE(MonotonicNowNs() - failedAt, ProbePauseMs * 1'000'000LL);
+}
+
 TEST(ProbeOnce, FailuresThrowBeforeAnythingIsMeasured) {
   TUdpClient client;
   EXPECT_THROW(ProbeOnce("no-such-location.invalid", client), ESocketError);
