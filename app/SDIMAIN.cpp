@@ -1,0 +1,143 @@
+#include "app/SDIMAIN.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/Clock.h"
+#include "report/AnalyticsLog.h"
+#include "report/ReportTick.h"
+
+namespace vq {
+
+namespace {
+
+constexpr const char* ApplicationCaption = "Velquor Location Optimizer";
+constexpr const char* StopCaption = "Stop";
+constexpr const char* StoppingCaption = "Stopping";
+constexpr const char* StartCaption = "Start";
+constexpr int TickIntervalMs = 1000;
+constexpr int StopPausePerWorkerMs = 150;
+constexpr int ClosePauseMs = 1000;
+
+std::unique_ptr<TPing> CreateWorker() {
+  try {
+    return std::make_unique<TPing>();
+  } catch (const std::system_error& error) {
+    throw std::runtime_error("Thread creation error: " + error.code().message());
+  }
+}
+
+}  // namespace
+
+TSDIAppForm::TSDIAppForm(TApplication& application, AppEnvironment environment)
+    : TForm(application),
+      Memo1(*this, "Memo1"),
+      Button1(*this, "Button1"),
+      Timer1(*this),
+      environment_(std::move(environment)),
+      regional_(environment_.regionalSettings()) {
+  SetCaption(ApplicationCaption);
+  SetClientSize(671, 411);
+  SetBorderIcons({.minimize = true, .maximize = false});
+  SetFontHeight(13);
+  SetIcon(":/vq/VelquorIcon.png");
+
+  Memo1.SetBounds(0, 0, 673, 377);
+  Memo1.SetAnchors({.left = true, .top = true, .right = true, .bottom = true});
+  Memo1.SetWordWrap(true);
+  Memo1.SetScrollBars(false);
+
+  Button1.SetBounds(548, 383, 115, 25);
+  Button1.SetAnchors({.left = false, .top = false, .right = true, .bottom = true});
+  Button1.SetCaption(StopCaption);
+  Button1.SetLeftToRight();
+
+  Timer1.SetInterval(TickIntervalMs);
+
+  OnShow = [this](TObject& sender) { FormShow(sender); };
+  OnClose = [this](TObject& sender, TCloseAction& action) { FormClose(sender, action); };
+  OnLocaleChange = [this](TObject&) { regional_ = environment_.regionalSettings(); };
+  Button1.OnClick = [this](TObject& sender) { Button1Click(sender); };
+  Timer1.OnTimer = [this](TObject& sender) { Timer1Timer(sender); };
+}
+
+TSDIAppForm::~TSDIAppForm() {
+  // Ask them all first, so that the releases that follow wait for one probe at most.
+  for (auto& worker : Workers) {
+    if (worker) worker->RequestStop();
+  }
+}
+
+void TSDIAppForm::FormShow(TObject&) {
+  board_.SimultaneousDrops = 0;
+  FillLocationTable(board_, environment_.locations);
+  ClearCounters(board_);
+  WriteLogHeader(board_.LocationLabel, environment_.documentsPath);
+  Timer1.SetEnabled(true);
+  LaunchWorkers();
+}
+
+void TSDIAppForm::Button1Click(TObject&) {
+  const std::string caption = Button1.Caption();
+  if (caption == StopCaption) {
+    StopMeasuring();
+  } else if (caption != StoppingCaption) {
+    // A press that arrives while the Stop sequence draws its caption must start nothing.
+    StartMeasuring();
+  }
+}
+
+void TSDIAppForm::FormClose(TObject&, TCloseAction&) {
+  Timer1.SetEnabled(false);
+  Hide();
+  for (auto& worker : Workers) {
+    if (worker) worker->RequestStop();
+  }
+  SleepMs(ClosePauseMs);
+}
+
+void TSDIAppForm::Timer1Timer(TObject&) {
+  Memo1.SetText(RunReportTick(board_, environment_.documentsPath, regional_));
+}
+
+bool TSDIAppForm::ReleaseEndedWorkers() {
+  bool anyLeft = false;
+  for (auto& worker : Workers) {
+    if (worker && worker->Finished()) worker.reset();
+    anyLeft = anyLeft || worker != nullptr;
+  }
+  return !anyLeft;
+}
+
+void TSDIAppForm::StartMeasuring() {
+  Timer1.SetEnabled(true);
+  LaunchWorkers();
+  Button1.SetCaption(StopCaption);
+}
+
+void TSDIAppForm::StopMeasuring() {
+  Timer1.SetEnabled(false);
+  Button1.SetCaption(StoppingCaption);
+  // Draws the new caption: the releases below block the main thread for a second or more.
+  Application().ProcessMessages();
+  for (LocationIndex k = 1; k <= LocationCount; ++k) {
+    if (!Workers[k]) continue;
+    Workers[k]->RequestStop();
+    SleepMs(StopPausePerWorkerMs);
+    Workers[k].reset();
+  }
+  Button1.SetCaption(StartCaption);
+}
+
+void TSDIAppForm::LaunchWorkers() {
+  for (LocationIndex k = 1; k <= LocationCount; ++k) {
+    if (Workers[k]) continue;
+    Workers[k] = CreateWorker();
+    Workers[k]->SetBoard(board_);
+    Workers[k]->SetServerHost(board_.ServerHost[k]);
+    Workers[k]->SetLocationIndex(k);
+    Workers[k]->Launch();
+  }
+}
+
+}  // namespace vq

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/GetMyDocumentsPath.h"
+#include "measure/LocationTable.h"
+#include "measure/MeasurementBoard.h"
+#include "measure/PingThread.h"
+#include "platform/RegionalSettings.h"
+#include "report/DocumentsPath.h"
+#include "toolkit/Application.h"
+#include "toolkit/Button.h"
+#include "toolkit/Form.h"
+#include "toolkit/Memo.h"
+#include "toolkit/Timer.h"
+
+namespace vq {
+
+// What the main window measures and where it writes. The defaults are the program's own; a
+// test points them at loopback servers and a folder of its own.
+struct AppEnvironment {
+  LocationTable locations = BuiltInLocationTable();
+  DocumentsPathFn documentsPath = GetMyDocumentsPath;
+  std::function<RegionalSettings()> regionalSettings = RegionalSettings::FromUser;
+};
+
+// The main window: shows the measurements, starts and stops the workers, writes the log.
+// Its handlers carry the whole control flow of the main thread.
+class TSDIAppForm final : public TForm {
+ public:
+  explicit TSDIAppForm(TApplication& application, AppEnvironment environment = {});
+  ~TSDIAppForm() override;
+
+  void FormShow(TObject& Sender);
+  void Button1Click(TObject& Sender);
+  void FormClose(TObject& Sender, TCloseAction& Action);
+  void Timer1Timer(TObject& Sender);
+
+  // Releases the workers whose threads have ended; true when no worker is left.
+  bool ReleaseEndedWorkers();
+
+  TMemo Memo1;
+  TButton Button1;
+  TTimer Timer1;
+
+ private:
+  void StartMeasuring();
+  void StopMeasuring();
+  // Creates, configures and launches a worker for every location whose slot is empty.
+  void LaunchWorkers();
+
+  AppEnvironment environment_;
+  RegionalSettings regional_;
+  // Declared before the workers so that it outlives them: each one writes its row until it
+  // has ended.
+  MeasurementBoard board_;
+  LocationArray<std::unique_ptr<TPing>> Workers;
+};
+
+}  // namespace vq

@@ -1,0 +1,20 @@
+#include <cstdlib>
+#include <memory>
+
+#include "app/SDIMAIN.h"
+#include "toolkit/Application.h"
+
+int main(int argc, char** argv) {
+  vq::TApplication Application(argc, argv);
+  Application.SetTitle("Velquor Location Optimizer");
+  auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application);
+  Application.Run();
+
+  // Closing asked every worker to stop a second ago. A worker still inside a probe (waiting
+  // for an answer or in a slow name lookup, which nothing can interrupt) would hold up the
+  // exit, and destroying the window would free the board it is about to write. So the
+  // process ends here without destroying anything, which the workers cannot outlive; nothing
+  // is lost, since the log is closed after every line and nothing else is buffered.
+  if (!SDIAppForm->ReleaseEndedWorkers()) std::_Exit(EXIT_SUCCESS);
+  return EXIT_SUCCESS;
+}

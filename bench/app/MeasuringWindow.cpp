@@ -1,0 +1,42 @@
+// The program's main window measuring the hosts given on the command line, logging into the
+// given folder, for the given number of seconds; then it closes the way the user does.
+//   vq_bench_app_window SECONDS DOCUMENTS_FOLDER HOST1 ... HOST7
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/SDIMAIN.h"
+#include "platform/DocumentsFolder.h"
+#include "toolkit/Application.h"
+#include "toolkit/Timer.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3 + vq::LocationCount) {
+    std::cerr << "usage: " << argv[0] << " SECONDS DOCUMENTS_FOLDER HOST1 ... HOST7\n";
+    return 2;
+  }
+  const int seconds = std::atoi(argv[1]);
+  const std::string documents = std::string(argv[2]) + vq::PathSeparator;
+  vq::AppEnvironment environment;
+  for (vq::LocationIndex k = 1; k <= vq::LocationCount; ++k) {
+    environment.locations[k - 1].serverHost = argv[2 + k];
+  }
+  environment.documentsPath = [documents] { return documents; };
+
+  int qtArgc = 1;
+  vq::TApplication Application(qtArgc, argv);
+  Application.SetTitle("Velquor Location Optimizer");
+  auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application, environment);
+  vq::TTimer closer(*SDIAppForm);
+  closer.SetInterval(seconds * 1000);
+  closer.OnTimer = [&](vq::TObject&) {
+    closer.SetEnabled(false);
+    SDIAppForm->Close();
+  };
+  closer.SetEnabled(true);
+  Application.Run();
+  if (!SDIAppForm->ReleaseEndedWorkers()) std::_Exit(EXIT_SUCCESS);
+  return EXIT_SUCCESS;
+}
