@@ -117,13 +117,13 @@ class FileSizeLimit {
   sighandler_t savedHandler_{};
 };
 
-class AppendWholeLineTest : public ::testing::Test {
+class AppendFileTest : public ::testing::Test {
  protected:
   test::TempDir dir_;
   fs::path log_ = dir_.Path() / "log.csv";
 };
 
-TEST_F(AppendWholeLineTest, CreatesAMissingFileAndAddsAfterTheLastByte) {
+TEST_F(AppendFileTest, CreatesAMissingFileAndAddsAfterTheLastByte) {
   AppendWholeLine(log_.string(), "first\r\n");
   EXPECT_EQ(ReadAll(log_), "first\r\n");
 
@@ -133,7 +133,7 @@ TEST_F(AppendWholeLineTest, CreatesAMissingFileAndAddsAfterTheLastByte) {
   EXPECT_EQ(ReadAll(log_), "kept\r\nno line endrow\r\nrow\r\n");
 }
 
-TEST_F(AppendWholeLineTest, AFailedOpenNamesItsCauseAndLeavesNothingOpen) {
+TEST_F(AppendFileTest, AFailedOpenNamesItsCauseAndLeavesNothingOpen) {
   fs::create_directory(dir_.Path() / "folder");
   WriteAll(dir_.Path() / "plain", "");
   const struct {
@@ -161,7 +161,7 @@ TEST_F(AppendWholeLineTest, AFailedOpenNamesItsCauseAndLeavesNothingOpen) {
 }
 
 // Works without root: the file-size limit makes the kernel refuse part or all of the line.
-TEST_F(AppendWholeLineTest, AWriteThatDoesNotFitIsCutBackAndTheNextOneLandsWhole) {
+TEST_F(AppendFileTest, AWriteThatDoesNotFitIsCutBackAndTheNextOneLandsWhole) {
   const std::string line(80, 'x');
   const struct {
     const char* what;
@@ -188,7 +188,7 @@ TEST_F(AppendWholeLineTest, AWriteThatDoesNotFitIsCutBackAndTheNextOneLandsWhole
   }
 }
 
-TEST_F(AppendWholeLineTest, AReadOnlyFileIsRefusedAndKeepsItsContent) {
+TEST_F(AppendFileTest, AReadOnlyFileIsRefusedAndKeepsItsContent) {
   // Root writes through permission bits, so as root the file lies on a read-only mount.
   std::optional<ScratchFilesystem> mount;
   fs::path log = log_;
@@ -213,7 +213,7 @@ TEST_F(AppendWholeLineTest, AReadOnlyFileIsRefusedAndKeepsItsContent) {
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 }
 
-TEST_F(AppendWholeLineTest, AFullDiskIsReportedAndLeavesNoPartialLine) {
+TEST_F(AppendFileTest, AFullDiskIsReportedAndLeavesNoPartialLine) {
   // tmpfs hands out whole pages: a file ending mid-page takes part of a long line before the
   // disk runs out, a file ending on a page boundary takes none of it.
   const struct {
