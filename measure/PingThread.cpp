@@ -19,8 +19,8 @@ ProbeMeasurement ProbeOnce(const std::string& host, TUdpClient& client) {
   const ReceiveResult answer = client.Receive(std::chrono::milliseconds{ReceiveTimeoutMs});
   const std::int64_t monoEnd = MonotonicNowNs();
 
-  const ElapsedTime elapsed =
-      MeasureElapsed(monoStart, monoEnd, realStart, answer.arrivalRealtimeNs);
+  const ElapsedTime elapsed = MeasureElapsed(monoStart, monoEnd, realStart,
+                                             answer.departureRealtimeNs, answer.arrivalRealtimeNs);
   return {answer.received, elapsed.ms, elapsed.kernelTimed, monoStart + elapsed.ns};
 }
 

@@ -11,12 +11,15 @@ bool IsSuccess(const std::optional<ProbeMeasurement>& probe) {
 }
 
 ElapsedTime MeasureElapsed(std::int64_t monoStartNs, std::int64_t monoEndNs,
-                           std::int64_t realStartNs, std::optional<std::int64_t> arrivalRealNs) {
+                           std::int64_t realStartNs, std::optional<std::int64_t> departureRealNs,
+                           std::optional<std::int64_t> arrivalRealNs) {
   const std::int64_t monotonic = std::max<std::int64_t>(0, monoEndNs - monoStartNs);
   std::int64_t interval = monotonic;
   bool kernelTimed = false;
   if (arrivalRealNs) {
-    const std::int64_t stamped = *arrivalRealNs - realStartNs;
+    const bool departureFits =
+        departureRealNs && *departureRealNs >= realStartNs && *departureRealNs <= *arrivalRealNs;
+    const std::int64_t stamped = *arrivalRealNs - (departureFits ? *departureRealNs : realStartNs);
     if (stamped >= 0 && stamped <= monotonic) {
       interval = stamped;
       kernelTimed = true;

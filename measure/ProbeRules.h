@@ -26,16 +26,18 @@ struct ProbeMeasurement {
 bool IsSuccess(const std::optional<ProbeMeasurement>& probe);
 
 // Elapsed time of one probe. The monotonic interval bounds it; when the kernel stamped the
-// answer's arrival, the interval from the realtime reading before the send to that stamp is
-// used instead, as long as it is not negative and not longer than the monotonic interval
-// (either means the wall clock stepped).
+// answer's arrival, the interval from the send to that stamp is used instead, as long as it is
+// not negative and not longer than the monotonic interval (either means the wall clock
+// stepped). The send is the kernel's departure stamp when it lies between the realtime reading
+// before the send and the arrival, else that reading.
 struct ElapsedTime {
   Milliseconds ms;
   bool kernelTimed;
   std::int64_t ns;  // the interval itself
 };
 ElapsedTime MeasureElapsed(std::int64_t monoStartNs, std::int64_t monoEndNs,
-                           std::int64_t realStartNs, std::optional<std::int64_t> arrivalRealNs);
+                           std::int64_t realStartNs, std::optional<std::int64_t> departureRealNs,
+                           std::optional<std::int64_t> arrivalRealNs);
 
 // The running average of a worker's successful samples. It keeps its fraction; the new sample
 // weighs 1/(n+1) with n capped at SampleCap.

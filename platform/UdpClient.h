@@ -31,6 +31,8 @@ struct ReceiveResult {
   std::size_t length = 0;  // bytes stored in the buffer (a longer datagram is cut)
   // When the kernel stamped the datagram's arrival, in realtime nanoseconds.
   std::optional<std::int64_t> arrivalRealtimeNs;
+  // When the kernel stamped the departure of the datagram last sent, in realtime nanoseconds.
+  std::optional<std::int64_t> departureRealtimeNs;
 };
 
 // A UDP client that opens a fresh connected IPv4 socket at every Connect. Once connected,
@@ -59,9 +61,14 @@ class TUdpClient {
   bool Connected() const { return fd_ >= 0; }
 
  private:
+  // Takes one entry from the socket's error queue, keeping the departure stamp it may carry;
+  // false when the queue is empty.
+  bool TakeFromErrorQueue();
+
   std::string host_;
   std::uint16_t port_ = 0;
   int fd_ = -1;
+  std::optional<std::int64_t> departure_;
 };
 
 }  // namespace vq

@@ -1,6 +1,8 @@
 #include "platform/UdpClient.h"
 
 #include <arpa/inet.h>
+#include <linux/errqueue.h>
+#include <linux/net_tstamp.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -79,6 +81,11 @@ void TUdpClient::Connect() {
   // lengthen the measured round trip.
   const int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  // Likewise its departure, so that the thread being preempted between reading the clock and
+  // sending does not lengthen it either. The stamp comes back on the error queue.
+  const int stamping =
+      SOF_TIMESTAMPING_TX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE | SOF_TIMESTAMPING_OPT_TSONLY;
+  setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPING, &stamping, sizeof stamping);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
     const int code = errno;
     close(fd);
@@ -95,6 +102,27 @@ void TUdpClient::Send(std::span<const std::byte> datagram) {
   } while (sent < 0 && errno == EINTR);
   if (sent < 0) ThrowSystem("send", errno);
   if (static_cast<std::size_t>(sent) != datagram.size()) ThrowSystem("send", EMSGSIZE);
+  departure_.reset();
+  TakeFromErrorQueue();
+}
+
+bool TUdpClient::TakeFromErrorQueue() {
+  alignas(cmsghdr) std::array<char, 256> control{};
+  msghdr message{};
+  message.msg_control = control.data();
+  message.msg_controllen = control.size();
+  if (recvmsg(fd_, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return false;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPING) {
+      scm_timestamping stamps{};
+      std::copy_n(reinterpret_cast<const char*>(CMSG_DATA(c)), sizeof stamps,
+                  reinterpret_cast<char*>(&stamps));
+      if (!departure_ && (stamps.ts[0].tv_sec != 0 || stamps.ts[0].tv_nsec != 0))
+        departure_ =
+            static_cast<std::int64_t>(stamps.ts[0].tv_sec) * 1'000'000'000 + stamps.ts[0].tv_nsec;
+    }
+  }
+  return true;
 }
 
 ReceiveResult TUdpClient::Receive(std::chrono::milliseconds timeout) {
@@ -107,6 +135,9 @@ ReceiveResult TUdpClient::Receive(std::chrono::milliseconds timeout) {
     const timespec wait{static_cast<time_t>(remaining / 1'000'000'000),
                         static_cast<long>(remaining % 1'000'000'000)};
     const int ready = ppoll(&watch, 1, &wait, nullptr);
+    // Readable for errors only: a departure stamp that came late, or a real error, which the
+    // read below reports.
+    if (ready > 0 && (watch.revents & POLLIN) == 0 && TakeFromErrorQueue()) continue;
     if (ready > 0) break;
     if (ready == 0) return {};
     if (errno != EINTR) ThrowSystem("wait", errno);
@@ -123,11 +154,12 @@ ReceiveResult TUdpClient::Receive(std::chrono::milliseconds timeout) {
   ssize_t length;
   do {
     // A datagram longer than the buffer is cut to it (MSG_TRUNC is reported, not an error).
-    length = recvmsg(fd_, &message, 0);
+    length = recvmsg(fd_, &message, MSG_DONTWAIT);
   } while (length < 0 && errno == EINTR);
   if (length < 0) ThrowSystem("receive", errno);
 
   ReceiveResult result;
+  result.departureRealtimeNs = departure_;
   result.received = true;
   result.length = static_cast<std::size_t>(length);
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {

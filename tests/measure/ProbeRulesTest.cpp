@@ -31,29 +31,37 @@ TEST(ProbeRules, SuccessNeedsAnAnswerUnderTheThreshold) {
   }
 }
 
-TEST(ProbeRules, ElapsedPrefersTheKernelStampWithinTheMonotonicBound) {
+TEST(ProbeRules, ElapsedPrefersTheKernelStampsWithinTheMonotonicBound) {
   const std::int64_t real = 1'700'000'000'000 * Ms;
   struct Case {
     const char* name;
     std::int64_t monoNs;
-    std::optional<std::int64_t> arrivalAfterNs;  // from the realtime start
+    std::optional<std::int64_t> departureAfterNs;  // both from the realtime reading
+    std::optional<std::int64_t> arrivalAfterNs;
     Milliseconds ms;
     bool kernelTimed;
   };
+  const std::optional<std::int64_t> none;
   const Case cases[] = {
-      {"no stamp: monotonic, truncated", 47 * Ms + Ms - 1, std::nullopt, 47, false},
-      {"stamp before a late wake-up", 52 * Ms, 47 * Ms + 900'000, 47, true},
-      {"same instant", 0, 0, 0, true},
-      {"stamp inside the 999 ms boundary", 1001 * Ms, 999 * Ms + 999'999, 999, true},
-      {"stamp at 1000 ms", 1001 * Ms, 1000 * Ms, 1000, true},
-      {"wall clock stepped back an hour", 30 * Ms, -3'600'000 * Ms + 30 * Ms, 30, false},
-      {"wall clock stepped forward an hour", 30 * Ms, 3'600'000 * Ms + 30 * Ms, 30, false},
-      {"stamp just past the monotonic end", 30 * Ms, 30 * Ms + 1, 30, false},
+      {"no stamps: monotonic, truncated", 47 * Ms + Ms - 1, none, none, 47, false},
+      {"arrival stamped before a late wake-up", 52 * Ms, none, 47 * Ms + 900'000, 47, true},
+      {"same instant", 0, none, 0, 0, true},
+      {"inside the 999 ms boundary", 1001 * Ms, none, 999 * Ms + 999'999, 999, true},
+      {"at 1000 ms", 1001 * Ms, none, 1000 * Ms, 1000, true},
+      {"departure after a preemption before the send", 50 * Ms, 3 * Ms, 49 * Ms, 46, true},
+      {"departure alone does not shorten the monotonic interval", 50 * Ms, 3 * Ms, none, 50, false},
+      {"departure before the reading is not believed", 50 * Ms, -2 * Ms, 49 * Ms, 49, true},
+      {"departure after the arrival is not believed", 50 * Ms, 49 * Ms + 1, 49 * Ms, 49, true},
+      {"wall clock stepped back an hour", 30 * Ms, none, -3'600'000 * Ms + 30 * Ms, 30, false},
+      {"wall clock stepped forward an hour", 30 * Ms, none, 3'600'000 * Ms + 30 * Ms, 30, false},
+      {"arrival just past the monotonic end", 30 * Ms, none, 30 * Ms + 1, 30, false},
+  };
+  const auto at = [&](std::optional<std::int64_t> after) {
+    return after ? std::optional(real + *after) : std::nullopt;
   };
   for (const Case& c : cases) {
-    const std::optional<std::int64_t> arrival =
-        c.arrivalAfterNs ? std::optional(real + *c.arrivalAfterNs) : std::nullopt;
-    const ElapsedTime elapsed = MeasureElapsed(5 * Ms, 5 * Ms + c.monoNs, real, arrival);
+    const ElapsedTime elapsed = MeasureElapsed(5 * Ms, 5 * Ms + c.monoNs, real,
+                                               at(c.departureAfterNs), at(c.arrivalAfterNs));
     EXPECT_EQ(elapsed.ms, c.ms) << c.name;
     EXPECT_EQ(elapsed.kernelTimed, c.kernelTimed) << c.name;
   }

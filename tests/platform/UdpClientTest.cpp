@@ -70,7 +70,9 @@ TEST(UdpClient, AnyDatagramFromThePeerEndsTheWait) {
     const Exchange exchange = SendAndWait(responder.Host());
     EXPECT_TRUE(exchange.result.received);
     EXPECT_EQ(exchange.result.length, c.length);
-    EXPECT_TRUE(exchange.result.arrivalRealtimeNs.has_value());
+    ASSERT_TRUE(exchange.result.arrivalRealtimeNs.has_value());
+    ASSERT_TRUE(exchange.result.departureRealtimeNs.has_value());
+    EXPECT_LE(*exchange.result.departureRealtimeNs, *exchange.result.arrivalRealtimeNs);
     EXPECT_LT(exchange.waitedMs, 900);
     const std::vector<unsigned char> request = responder.LastRequest();
     EXPECT_EQ(request, (std::vector<unsigned char>{1, 0, 2}));
