@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 
-#include "toolkit/QtParts.h"
+#include "toolkit/qt/QtParts.h"
 
 namespace vq {
 

@@ -7,7 +7,7 @@
 #include <QResizeEvent>
 
 #include "toolkit/Application.h"
-#include "toolkit/QtParts.h"
+#include "toolkit/qt/QtParts.h"
 
 namespace vq {
 

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "toolkit/Application.h"
-#include "toolkit/QtParts.h"
+#include "toolkit/qt/QtParts.h"
 
 namespace vq {
 

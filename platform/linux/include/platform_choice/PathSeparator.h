@@ -1,0 +1,7 @@
+#pragma once
+
+namespace vq {
+
+inline constexpr char PathSeparator = '/';
+
+}  // namespace vq

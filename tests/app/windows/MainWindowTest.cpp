@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/GetMyDocumentsPath.h"
+#include "app/SDIMAIN.h"
+#include "platform/Clock.h"
+#include "platform/DocumentsFolder.h"
+#include "report/AnalyticsLog.h"
+#include "tests/support/IaxResponder.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/win32/Win32Parts.h"
+
+namespace vq::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TApplication& TestApplication() {
+  static int argc = 1;
+  static char name[] = "vq_app_tests";
+  static char* argv[] = {name, nullptr};
+  static TApplication application(argc, argv);
+  application.SetTitle("Velquor Location Optimizer");
+  return application;
+}
+
+// Handles messages until `condition` holds or `deadline` has passed; returns the condition.
+bool ProcessUntil(const std::function<bool()>& condition,
+                  std::chrono::milliseconds deadline = 20s) {
+  const std::int64_t end = MonotonicNowNs() + deadline.count() * 1'000'000;
+  while (!condition()) {
+    if (MonotonicNowNs() > end) return false;
+    TestApplication().ProcessMessages();
+    SleepMs(5);
+  }
+  return true;
+}
+
+void ProcessFor(std::chrono::milliseconds duration) {
+  ProcessUntil([] { return false; }, duration);
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> pieces;
+  std::string::size_type start = 0;
+  for (auto end = text.find(separator); end != std::string::npos;
+       end = text.find(separator, start)) {
+    pieces.push_back(text.substr(start, end - start));
+    start = end + separator.size();
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+// Stands in for the modal error box, which nobody can dismiss in a test run.
+class ErrorRecorder final : public ErrorPresenter {
+ public:
+  struct Shown {
+    std::string caption;
+    std::string text;
+  };
+  void ShowError(const std::string& caption, const std::string& text) override {
+    shown.push_back({caption, text});
+    ProcessFor(holdFor);
+  }
+  std::vector<Shown> shown;
+  // How long a box stays open, handling messages meanwhile as the real one does.
+  std::chrono::milliseconds holdFor{0};
+};
+
+HWND WindowOf(const TForm& form) {
+  return form.Native().window.get();
+}
+HWND WindowOf(const TControl& control) {
+  return control.Native().window.get();
+}
+
+// The main window on loopback: every location probes one responder, and the log goes to a
+// folder of the test's own.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() { TestApplication().SetErrorPresenter(&errors_); }
+  ~MainWindowTest() override { TestApplication().SetErrorPresenter(nullptr); }
+
+  AppEnvironment Environment() {
+    AppEnvironment environment;
+    for (LocationEntry& entry : environment.locations) entry.serverHost = host_;
+    environment.documentsPath = [folder = documents_.Path().string() + "\\"] { return folder; };
+    environment.regionalSettings = [] { return RegionalSettings::FromPattern("yyyy-MM-dd", ":"); };
+    return environment;
+  }
+  std::unique_ptr<TSDIAppForm> OpenWindow(AppEnvironment environment) {
+    auto window = std::make_unique<TSDIAppForm>(TestApplication(), std::move(environment));
+    window->Show();
+    return window;
+  }
+  std::unique_ptr<TSDIAppForm> OpenWindow() { return OpenWindow(Environment()); }
+  std::vector<std::string> LogLines() const {
+    std::ifstream in(documents_.Path() / AnalyticsLogFileName, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> lines = Split(text, "\r\n");
+    lines.pop_back();
+    return lines;
+  }
+
+  IaxResponder responder_{IaxResponder::Mode::Pong, 20ms};
+  std::string host_ = responder_.Host();
+  TempDir documents_;
+  ErrorRecorder errors_;
+};
+
+TEST_F(MainWindowTest, TheWindowAsDesignedAndItsControlsFollowAResize) {
+  AppEnvironment environment = Environment();
+  environment.documentsPath = []() -> std::string { throw std::runtime_error("none here"); };
+  auto window = OpenWindow(std::move(environment));
+  const HWND form = WindowOf(*window);
+  const LONG_PTR style = GetWindowLongPtrA(form, GWL_STYLE);
+  EXPECT_EQ(window->Caption(), "Velquor Location Optimizer");
+  EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+  EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+  EXPECT_NE(style & WS_THICKFRAME, 0);
+  EXPECT_NE(style & WS_SYSMENU, 0);
+  EXPECT_EQ(window->ClientWidth(), 671);
+  EXPECT_EQ(window->ClientHeight(), 411);
+  EXPECT_EQ(window->Memo1.Bounds(), (TRect{0, 0, 673, 377}));
+  EXPECT_EQ(window->Button1.Bounds(), (TRect{548, 383, 115, 25}));
+  EXPECT_EQ(window->Button1.Caption(), "Stop");
+
+  const LONG_PTR memo = GetWindowLongPtrA(WindowOf(window->Memo1), GWL_STYLE);
+  EXPECT_NE(memo & ES_MULTILINE, 0);
+  EXPECT_NE(memo & ES_WANTRETURN, 0);
+  EXPECT_EQ(memo & (ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL), 0) << "wrapped, no scroll bars";
+
+  window->SetClientSize(800, 500);
+  EXPECT_EQ(window->Memo1.Bounds(), (TRect{0, 0, 802, 466}));
+  EXPECT_EQ(window->Button1.Bounds(), (TRect{677, 472, 115, 25}));
+  window->SetClientSize(600, 300);
+  EXPECT_EQ(window->Memo1.Bounds(), (TRect{0, 0, 602, 266}));
+  EXPECT_EQ(window->Button1.Bounds(), (TRect{477, 272, 115, 25}));
+}
+
+TEST_F(MainWindowTest, TicksShowTheReportAndLogTheLatencies) {
+  auto window = OpenWindow();
+  EXPECT_TRUE(window->Visible());
+  EXPECT_EQ(window->Memo1.Text(), "") << "the first tick comes a whole interval after start-up";
+  ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 3; }));
+  ProcessFor(50ms);
+  const std::vector<std::string> report = Split(window->Memo1.Text(), "\r\n");
+  ASSERT_EQ(report.size(), 26u);
+  EXPECT_EQ(report[0], "Location Nordic-1");
+  EXPECT_EQ(report[25], (documents_.Path() / AnalyticsLogFileName).string());
+
+  const std::vector<std::string> log = LogLines();
+  const std::vector<std::string> row = Split(log.back(), ";");
+  ASSERT_EQ(row.size(), 16u);
+  for (LocationIndex k = 1; k <= LocationCount; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_GE(std::stoi(row[1 + k]), 19);
+    EXPECT_LT(std::stoi(row[1 + k]), 600);
+  }
+  EXPECT_TRUE(errors_.shown.empty());
+}
+
+TEST_F(MainWindowTest, StopShowsStoppingThenStartIgnoresAPressMeanwhileAndStartResumes) {
+  auto window = OpenWindow();
+  ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 2; }));
+
+  // Waiting in the queue, handled while Stop lets pending messages through before it blocks.
+  std::vector<std::string> captionsSeen;
+  window->Button1.OnClick = [&](TObject& sender) {
+    captionsSeen.push_back(window->Button1.Caption());
+    window->Button1Click(sender);
+  };
+  const HWND button = WindowOf(window->Button1);
+  PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
+  window->Button1.Click();
+  EXPECT_EQ(captionsSeen, (std::vector<std::string>{"Stop", "Stopping"}));
+  EXPECT_EQ(window->Button1.Caption(), "Start");
+  EXPECT_TRUE(window->ReleaseEndedWorkers()) << "every worker released";
+
+  const std::size_t rowsAtStop = LogLines().size();
+  const int probesAtStop = responder_.Received();
+  ProcessFor(1500ms);
+  EXPECT_EQ(LogLines().size(), rowsAtStop) << "no tick while stopped";
+  EXPECT_EQ(responder_.Received(), probesAtStop) << "no probe while stopped";
+
+  window->Button1.Click();
+  EXPECT_EQ(window->Button1.Caption(), "Stop");
+  ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() > rowsAtStop; }));
+  EXPECT_GT(responder_.Received(), probesAtStop);
+  EXPECT_TRUE(errors_.shown.empty());
+}
+
+TEST_F(MainWindowTest, ClosingHidesTheWindowStopsTheTicksAndEndsTheApplication) {
+  auto window = OpenWindow();
+  ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 2; }));
+  const std::int64_t start = MonotonicNowNs();
+  window->Close();
+  const std::int64_t closeMs = (MonotonicNowNs() - start) / 1'000'000;
+  EXPECT_FALSE(window->Visible());
+  EXPECT_TRUE(TestApplication().Terminated());
+  EXPECT_GE(closeMs, 1000) << "the close sequence pauses for the workers";
+  const std::size_t rows = LogLines().size();
+  ProcessFor(1500ms);
+  EXPECT_EQ(LogLines().size(), rows);
+  EXPECT_TRUE(window->ReleaseEndedWorkers()) << "every worker ended after its stop request";
+}
+
+TEST_F(MainWindowTest, AFailedStartUpShowsOneBoxOpensTheWindowAndAPressStopsNothing) {
+  AppEnvironment environment = Environment();
+  environment.documentsPath = []() -> std::string {
+    throw std::runtime_error("Could not determine My Documents path");
+  };
+  auto window = OpenWindow(std::move(environment));
+  ASSERT_EQ(errors_.shown.size(), 1u);
+  EXPECT_EQ(errors_.shown[0].caption, "Velquor Location Optimizer");
+  EXPECT_EQ(errors_.shown[0].text, "Could not determine My Documents path.");
+  EXPECT_TRUE(window->Visible());
+  ProcessFor(1500ms);
+  EXPECT_EQ(window->Memo1.Text(), "") << "no tick";
+  EXPECT_EQ(responder_.Received(), 0) << "no worker";
+  window->Button1.Click();
+  EXPECT_EQ(window->Button1.Caption(), "Start");
+  EXPECT_EQ(errors_.shown.size(), 1u);
+}
+
+TEST_F(MainWindowTest, TicksGoOnWhileABoxIsOpenWithoutStackingBoxes) {
+  bool failing = false;
+  int failedLookups = 0;
+  AppEnvironment environment = Environment();
+  environment.documentsPath = [&, folder = documents_.Path().string() + "\\"] {
+    if (failing) {
+      ++failedLookups;
+      throw std::runtime_error("Could not determine My Documents path");
+    }
+    return folder;
+  };
+  auto window = OpenWindow(std::move(environment));
+  ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 2; }));
+  failing = true;
+  errors_.holdFor = 4500ms;
+  ASSERT_TRUE(ProcessUntil([&] { return !errors_.shown.empty(); }));
+  EXPECT_EQ(errors_.shown.size(), 1u) << "the ticks during the open box add no box";
+  EXPECT_GE(failedLookups, 3) << "ticks went on while the box was open";
+  errors_.holdFor = 0ms;
+  failing = false;
+  const std::size_t rows = LogLines().size();
+  ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() > rows; }));
+  window->Button1.Click();
+}
+
+TEST_F(MainWindowTest, AnnouncedNewSettingsShowInTheRowsThatFollow) {
+  std::string datePattern = "yyyy-MM-dd";
+  std::string timeSeparator = ":";
+  AppEnvironment environment = Environment();
+  environment.regionalSettings = [&] {
+    return RegionalSettings::FromPattern(datePattern, timeSeparator);
+  };
+  auto window = OpenWindow(std::move(environment));
+  ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 2; }));
+  EXPECT_EQ(LogLines().back()[4], '-');
+
+  datePattern = "dd/MM/yyyy";
+  timeSeparator = ".";
+  const char* area = "intl";
+  SendMessageA(WindowOf(*window), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(area));
+  const std::size_t rows = LogLines().size();
+  ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() > rows; }));
+  const std::string row = LogLines().back();
+  EXPECT_EQ(row[2], '/') << row;
+  EXPECT_EQ(row.substr(13, 1), ".") << "the time separator read again too: " << row;
+  window->Button1.Click();
+}
+
+TEST(GetMyDocumentsPath, IsTheShellsFolderFollowedByOneBackslash) {
+  const std::optional<std::string> folder = UserDocumentsFolder();
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(GetMyDocumentsPath(), *folder + "\\");
+}
+
+}  // namespace
+}  // namespace vq::test
