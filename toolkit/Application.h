@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/ErrorPresenter.h"
+#include "toolkit/MessageBoxPresenter.h"
 
 namespace vq {
 
@@ -50,8 +52,16 @@ class TApplication {
   void AddForm(TForm& form);
   void RemoveForm(TForm& form);
 
+  // What the platform's toolkit keeps for the application; Application.cpp holds what every
+  // platform shares.
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  std::string title_;
+  std::vector<TForm*> forms_;
+  MessageBoxPresenter messageBox_;
+  ErrorPresenter* presenter_ = &messageBox_;
+  bool errorBoxOpen_ = false;
+  bool terminated_ = false;
 };
 
 }  // namespace vq
