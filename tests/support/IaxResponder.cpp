@@ -222,6 +222,10 @@ void IaxResponder::Answer(const Pending& pending) {
   exchanges_.push_back(exchange);
 }
 
+LoopbackFacts Loopback() {
+  return {true, true, true};
+}
+
 std::string UnusedLoopbackHost() {
   std::string host;
   BindFreeLoopback(host, true);

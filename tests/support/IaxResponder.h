@@ -68,4 +68,12 @@ class IaxResponder {
 // port-unreachable.
 std::string UnusedLoopbackHost();
 
+// What the sockets of the system the tests run on can show.
+struct LoopbackFacts {
+  bool arrivalsKernelStamped;    // the kernel stamps an answer's arrival
+  bool respondersSideBySide;     // several responders can listen at once
+  bool portUnreachableReported;  // an ICMP port-unreachable fails the wait
+};
+LoopbackFacts Loopback();
+
 }  // namespace vq::test

@@ -190,6 +190,12 @@ void IaxResponder::Answer(const Pending& pending) {
   exchanges_.push_back({pending.arrivalNs, RealtimeNs()});
 }
 
+// No receive stamps on Windows; one responder at a time on 127.0.0.1 (see above); and Wine
+// does not wake a wait for an ICMP port-unreachable, where Windows fails it.
+LoopbackFacts Loopback() {
+  return {false, false, false};
+}
+
 std::string UnusedLoopbackHost() {
   // Responders listen on 127.0.0.1 only, so any other loopback address has nobody on port 4569.
   static thread_local std::mt19937 random{std::random_device{}()};
