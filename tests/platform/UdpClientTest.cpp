@@ -1,13 +1,13 @@
 #include "platform/UdpClient.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "tests/support/IaxResponder.h"
@@ -21,22 +21,22 @@ using namespace std::chrono_literals;
 constexpr std::uint16_t Port = 4569;
 constexpr std::array<std::byte, 3> Hello{std::byte{1}, std::byte{0}, std::byte{2}};
 
-std::string Dotted(std::uint32_t address) {
-  char text[INET_ADDRSTRLEN];
-  in_addr in{address};
-  return inet_ntop(AF_INET, &in, text, sizeof text);
+using Octets = std::array<unsigned char, 4>;
+
+Octets OctetsOf(std::uint32_t networkOrder) {
+  Octets octets;
+  std::memcpy(octets.data(), &networkOrder, octets.size());
+  return octets;
 }
 
-TEST(ResolveIPv4, TakesLiteralsAndLocalhostInAnyCase) {
-  const std::pair<const char*, const char*> cases[] = {{"localhost", "127.0.0.1"},
-                                                       {"LOCALHOST", "127.0.0.1"},
-                                                       {"LocalHost", "127.0.0.1"},
-                                                       {"127.45.6.7", "127.45.6.7"},
-                                                       {"10.1.2.3", "10.1.2.3"}};
-  for (const auto& [host, expected] : cases) EXPECT_EQ(Dotted(ResolveIPv4(host)), expected) << host;
-}
-
-TEST(ResolveIPv4, UnknownNameThrows) {
+TEST(ResolveIPv4, TakesLiteralsAndLocalhostInAnyCaseAndRefusesUnknownNames) {
+  const std::pair<const char*, Octets> cases[] = {{"localhost", {127, 0, 0, 1}},
+                                                  {"LOCALHOST", {127, 0, 0, 1}},
+                                                  {"LocalHost", {127, 0, 0, 1}},
+                                                  {"127.45.6.7", {127, 45, 6, 7}},
+                                                  {"10.1.2.3", {10, 1, 2, 3}}};
+  for (const auto& [host, expected] : cases)
+    EXPECT_EQ(OctetsOf(ResolveIPv4(host)), expected) << host;
   EXPECT_THROW(ResolveIPv4("no-such-host.invalid"), ESocketError);
 }
 
@@ -62,20 +62,24 @@ TEST(UdpClient, AnyDatagramFromThePeerEndsTheWait) {
     IaxResponder::Mode mode;
     std::size_t length;
   };
+  // A datagram longer than the buffer is cut to it; it is an answer all the same.
   const Case cases[] = {{IaxResponder::Mode::Pong, 12},
                         {IaxResponder::Mode::Empty, 0},
                         {IaxResponder::Mode::Oversized, TUdpClient::BufferSize}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
     IaxResponder responder(c.mode);
     const Exchange exchange = SendAndWait(responder.Host());
     EXPECT_TRUE(exchange.result.received);
     EXPECT_EQ(exchange.result.length, c.length);
-    ASSERT_TRUE(exchange.result.arrivalRealtimeNs.has_value());
-    ASSERT_TRUE(exchange.result.departureRealtimeNs.has_value());
-    EXPECT_LE(*exchange.result.departureRealtimeNs, *exchange.result.arrivalRealtimeNs);
     EXPECT_LT(exchange.waitedMs, 900);
-    const std::vector<unsigned char> request = responder.LastRequest();
-    EXPECT_EQ(request, (std::vector<unsigned char>{1, 0, 2}));
+    EXPECT_EQ(responder.LastRequest(), (std::vector<unsigned char>{1, 0, 2}));
+    ASSERT_EQ(exchange.result.arrivalRealtimeNs.has_value(),
+              test::Loopback().arrivalsKernelStamped);
+    if (exchange.result.arrivalRealtimeNs) {
+      ASSERT_TRUE(exchange.result.departureRealtimeNs.has_value());
+      EXPECT_LE(*exchange.result.departureRealtimeNs, *exchange.result.arrivalRealtimeNs);
+    }
   }
 }
 
@@ -89,26 +93,30 @@ TEST(UdpClient, SilenceAndStrangersRunTheWaitOut) {
   }
 }
 
-TEST(UdpClient, ClosedPortIsAnError) {
+TEST(UdpClient, ClosedPortIsNeverAnAnswer) {
   try {
-    SendAndWait(test::UnusedLoopbackHost());
-    FAIL() << "a refused datagram must not look like silence";
+    const Exchange exchange = SendAndWait(test::UnusedLoopbackHost(), 500ms);
+    // Where the system does not fail the wait for the ICMP port-unreachable (Wine does not
+    // wake it), the wait runs out instead: a drop either way.
+    EXPECT_FALSE(test::Loopback().portUnreachableReported) << "a refusal looked like silence";
+    EXPECT_FALSE(exchange.result.received);
+    EXPECT_GE(exchange.waitedMs, 500);
   } catch (const ESocketError& error) {
-    EXPECT_EQ(error.ErrorCode(), ECONNREFUSED);
+    EXPECT_EQ(error.ErrorCode(), test::Loopback().portUnreachableError);
   }
 }
 
 TEST(UdpClient, EveryConnectOpensAFreshSocket) {
-  IaxResponder responder(IaxResponder::Mode::Silent);
+  IaxResponder responder(IaxResponder::Mode::Pong, 200ms);
   TUdpClient client;
   client.SetHost(responder.Host());
   client.SetPort(Port);
   client.Connect();
   client.Send(Hello);
-  // An answer to the first socket's datagram must not reach the second.
+  // The answer to the first socket's datagram must not reach the second.
   client.Connect();
-  client.Send(Hello);
-  EXPECT_FALSE(client.Receive(100ms).received);
+  EXPECT_FALSE(client.Receive(500ms).received);
+  EXPECT_EQ(responder.Received(), 1);
   EXPECT_TRUE(client.Connected());
   client.Disconnect();
   EXPECT_FALSE(client.Connected());

@@ -223,7 +223,7 @@ void IaxResponder::Answer(const Pending& pending) {
 }
 
 LoopbackFacts Loopback() {
-  return {true, true, true};
+  return {true, true, true, ECONNREFUSED};
 }
 
 std::string UnusedLoopbackHost() {

@@ -73,6 +73,7 @@ struct LoopbackFacts {
   bool arrivalsKernelStamped;    // the kernel stamps an answer's arrival
   bool respondersSideBySide;     // several responders can listen at once
   bool portUnreachableReported;  // an ICMP port-unreachable fails the wait
+  int portUnreachableError;      // with this error code
 };
 LoopbackFacts Loopback();
 

@@ -193,7 +193,7 @@ void IaxResponder::Answer(const Pending& pending) {
 // No receive stamps on Windows; one responder at a time on 127.0.0.1 (see above); and Wine
 // does not wake a wait for an ICMP port-unreachable, where Windows fails it.
 LoopbackFacts Loopback() {
-  return {false, false, false};
+  return {false, false, false, WSAECONNRESET};
 }
 
 std::string UnusedLoopbackHost() {
