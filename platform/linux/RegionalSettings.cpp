@@ -1,5 +1,7 @@
 #include "platform/RegionalSettings.h"
 
+#include "platform/common/PlatformText.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QString>
@@ -88,19 +90,14 @@ std::string SeparatorAfterHour(const QString& timeFormat) {
   return Fallback;
 }
 
-void AppendTwoDigits(std::string& text, int value) {
-  text += static_cast<char>('0' + value / 10 % 10);
-  text += static_cast<char>('0' + value % 10);
-}
+}  // namespace
 
-// Characters, not bytes: a separator outside ASCII takes several bytes in UTF-8.
+// Characters, not bytes: a character outside ASCII takes several bytes in UTF-8.
 std::size_t CharacterCount(const std::string& utf8) {
   return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
   }));
 }
-
-}  // namespace
 
 RegionalSettings RegionalSettings::FromUser() {
   const QLocale locale = UserTimeLocale();
@@ -109,30 +106,11 @@ RegionalSettings RegionalSettings::FromUser() {
                      SeparatorAfterHour(locale.timeFormat(QLocale::ShortFormat)));
 }
 
-RegionalSettings RegionalSettings::FromPattern(const std::string& shortDatePattern,
-                                               const std::string& timeSeparator) {
-  RegionalSettings settings;
-  settings.shortDatePattern_ = shortDatePattern;
-  settings.timeSeparator_ = timeSeparator;
-  return settings;
-}
-
 std::string RegionalSettings::FormatShortDate(const LocalDateTime& when) const {
   // The C locale keeps the digits ASCII whatever the user's locale would draw them as.
   return QLocale::c()
       .toString(QDate(when.year, when.month, when.day), QString::fromStdString(shortDatePattern_))
       .toStdString();
-}
-
-std::string RegionalSettings::FormatTime24(const LocalDateTime& when) const {
-  const std::string separator = CharacterCount(timeSeparator_) > 1 ? ":" : timeSeparator_;
-  std::string text;
-  AppendTwoDigits(text, when.hour);
-  text += separator;
-  AppendTwoDigits(text, when.minute);
-  text += separator;
-  AppendTwoDigits(text, when.second);
-  return text;
 }
 
 }  // namespace vq

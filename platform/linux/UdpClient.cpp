@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/Clock.h"
+#include "platform/common/HostLiteral.h"
 
 namespace vq {
 namespace {
@@ -24,18 +25,11 @@ namespace {
   throw ESocketError(code, what + ": " + std::system_category().message(code));
 }
 
-bool EqualsIgnoringCase(const std::string& a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 std::uint32_t ResolveIPv4(const std::string& host) {
   in_addr address{};
-  const std::string& literal = EqualsIgnoringCase(host, "localhost") ? "127.0.0.1" : host;
+  const std::string literal = LiteralAddressOf(host);
   if (inet_pton(AF_INET, literal.c_str(), &address) == 1) return address.s_addr;
 
   addrinfo hints{};
@@ -50,22 +44,6 @@ std::uint32_t ResolveIPv4(const std::string& host) {
   const std::uint32_t first = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
   freeaddrinfo(found);
   return first;
-}
-
-TUdpClient::~TUdpClient() {
-  Disconnect();
-}
-
-void TUdpClient::SetHost(const std::string& host) {
-  if (host == host_) return;
-  Disconnect();
-  host_ = host;
-}
-
-void TUdpClient::SetPort(std::uint16_t port) {
-  if (port == port_) return;
-  Disconnect();
-  port_ = port;
 }
 
 void TUdpClient::Connect() {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/common/PlatformText.h"
 #include "platform/windows/AnsiText.h"
 
 namespace vq {
@@ -18,24 +19,11 @@ std::wstring UserLocaleInfo(LCTYPE item) {
   return value;
 }
 
-void AppendTwoDigits(std::string& text, int value) {
-  text += static_cast<char>('0' + value / 10 % 10);
-  text += static_cast<char>('0' + value % 10);
-}
-
 }  // namespace
 
 RegionalSettings RegionalSettings::FromUser() {
   return FromPattern(AnsiFromWide(UserLocaleInfo(LOCALE_SSHORTDATE)),
                      AnsiFromWide(UserLocaleInfo(LOCALE_STIME)));
-}
-
-RegionalSettings RegionalSettings::FromPattern(const std::string& shortDatePattern,
-                                               const std::string& timeSeparator) {
-  RegionalSettings settings;
-  settings.shortDatePattern_ = shortDatePattern;
-  settings.timeSeparator_ = timeSeparator;
-  return settings;
 }
 
 std::string RegionalSettings::FormatShortDate(const LocalDateTime& when) const {
@@ -57,17 +45,9 @@ std::string RegionalSettings::FormatShortDate(const LocalDateTime& when) const {
   return AnsiFromWide(text);
 }
 
-std::string RegionalSettings::FormatTime24(const LocalDateTime& when) const {
-  // Characters, not bytes: in a double-byte code page one character takes two.
-  const bool oneCharacterAtMost = WideFromAnsi(timeSeparator_).size() <= 1;
-  const std::string separator = oneCharacterAtMost ? timeSeparator_ : ":";
-  std::string text;
-  AppendTwoDigits(text, when.hour);
-  text += separator;
-  AppendTwoDigits(text, when.minute);
-  text += separator;
-  AppendTwoDigits(text, when.second);
-  return text;
+// Characters, not bytes: in a double-byte code page one character takes two.
+std::size_t CharacterCount(const std::string& text) {
+  return WideFromAnsi(text).size();
 }
 
 }  // namespace vq

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/Clock.h"
+#include "platform/common/HostLiteral.h"
 
 namespace vq {
 namespace {
@@ -39,19 +40,12 @@ SOCKET SocketOf(int fd) {
   return static_cast<SOCKET>(static_cast<std::intptr_t>(fd));
 }
 
-bool EqualsIgnoringCase(const std::string& a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 std::uint32_t ResolveIPv4(const std::string& host) {
   EnsureWinsock();
   in_addr address{};
-  const std::string& literal = EqualsIgnoringCase(host, "localhost") ? "127.0.0.1" : host;
+  const std::string literal = LiteralAddressOf(host);
   if (inet_pton(AF_INET, literal.c_str(), &address) == 1) return address.s_addr;
 
   addrinfo hints{};
@@ -66,22 +60,6 @@ std::uint32_t ResolveIPv4(const std::string& host) {
   const std::uint32_t first = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
   freeaddrinfo(found);
   return first;
-}
-
-TUdpClient::~TUdpClient() {
-  Disconnect();
-}
-
-void TUdpClient::SetHost(const std::string& host) {
-  if (host == host_) return;
-  Disconnect();
-  host_ = host;
-}
-
-void TUdpClient::SetPort(std::uint16_t port) {
-  if (port == port_) return;
-  Disconnect();
-  port_ = port;
 }
 
 void TUdpClient::Connect() {
