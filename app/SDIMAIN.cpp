@@ -120,9 +120,14 @@ void TSDIAppForm::StopMeasuring() {
   Button1.SetCaption(StoppingCaption);
   // Draws the new caption: the releases below block the main thread for a second or more.
   Application().ProcessMessages();
+  // Every worker hears the request before any is waited for, so they all finish the probe
+  // they are in side by side: the whole sequence takes one probe slot and the pauses, not a
+  // slot for every silent server.
+  for (auto& worker : Workers) {
+    if (worker) worker->RequestStop();
+  }
   for (LocationIndex k = 1; k <= LocationCount; ++k) {
     if (!Workers[k]) continue;
-    Workers[k]->RequestStop();
     SleepMs(StopPausePerWorkerMs);
     Workers[k].reset();
   }

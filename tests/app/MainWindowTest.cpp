@@ -96,6 +96,33 @@ TEST_F(MainWindowTest, StopShowsStoppingThenStartAndIgnoresAPressMeanwhile) {
   EXPECT_EQ(Received(), received) << "a worker still probes";
 }
 
+TEST_F(MainWindowTest, StopWithEveryServerSilentTakesOneProbeSlotAndThePauses) {
+  std::vector<std::unique_ptr<IaxResponder>> silent;
+  for (LocationEntry& entry : environment_.locations) {
+    silent.push_back(std::make_unique<IaxResponder>(IaxResponder::Mode::Silent));
+    entry.serverHost = silent.back()->Host();
+  }
+  auto window = OpenWindow();
+  // Every worker is well inside a wait that no answer ends.
+  ASSERT_TRUE(ProcessUntil([&] {
+    for (const auto& responder : silent) {
+      if (responder->Received() < 2) return false;
+    }
+    return true;
+  }));
+
+  const auto pressed = Clock::now();
+  window->Button1.Click();
+  const long stopMs = MsSince(pressed);
+
+  EXPECT_EQ(window->Button1.Caption(), "Start");
+  EXPECT_TRUE(window->ReleaseEndedWorkers());
+  EXPECT_GE(stopMs, LocationCount * 150);
+  // One slot (1020 ms wait, 70 ms pause) and seven pauses of 150 ms come to 2.14 s; workers
+  // stopped one after the other wait out the rest of a slot each, 4 to 8 s in all.
+  EXPECT_LT(stopMs, 4000);
+}
+
 TEST_F(MainWindowTest, StartAfterStopContinuesTheCounters) {
   auto window = OpenWindow();
   ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 4; }));

@@ -201,6 +201,26 @@ TEST_F(MainWindowTest, StopShowsStoppingThenStartIgnoresAPressMeanwhileAndStartR
   EXPECT_TRUE(errors_.shown.empty());
 }
 
+TEST_F(MainWindowTest, StopWithEveryServerSilentTakesOneProbeSlotAndThePauses) {
+  IaxResponder silent(IaxResponder::Mode::Silent);
+  AppEnvironment environment = Environment();
+  for (LocationEntry& entry : environment.locations) entry.serverHost = silent.Host();
+  auto window = OpenWindow(std::move(environment));
+  // Every worker is well inside a wait that no answer ends.
+  ASSERT_TRUE(ProcessUntil([&] { return silent.Received() >= 2 * LocationCount; }));
+
+  const std::int64_t start = MonotonicNowNs();
+  window->Button1.Click();
+  const std::int64_t stopMs = (MonotonicNowNs() - start) / 1'000'000;
+
+  EXPECT_EQ(window->Button1.Caption(), "Start");
+  EXPECT_TRUE(window->ReleaseEndedWorkers());
+  EXPECT_GE(stopMs, LocationCount * 150);
+  // One slot (1020 ms wait, 70 ms pause) and seven pauses of 150 ms come to 2.14 s; workers
+  // stopped one after the other wait out the rest of a slot each, 4 to 8 s in all.
+  EXPECT_LT(stopMs, 4000);
+}
+
 TEST_F(MainWindowTest, ClosingHidesTheWindowStopsTheTicksAndEndsTheApplication) {
   auto window = OpenWindow();
   ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 2; }));
