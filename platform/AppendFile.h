@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,12 +21,15 @@ class AppendFile {
   // Writes the line in one piece. When the write fails or is short, the file is cut back to
   // its size before the line, so it never holds a partial line, and closed.
   void WriteWholeLine(std::string_view line);
-  // Hands everything to the system and closes the file.
+  // Hands everything to the system and closes the file. Where the system reports a write
+  // error only at the close, the line written last is cut back as after a failed write.
   void Close();
 
  private:
   explicit AppendFile(int fd) : fd_(fd) {}
   int fd_;
+  // The file's size before the line written last; -1 before any line.
+  std::int64_t lineStart_ = -1;
 };
 
 }  // namespace vq

@@ -58,7 +58,7 @@ class TApplication {
   std::unique_ptr<Impl> impl_;
   std::string title_;
   std::vector<TForm*> forms_;
-  MessageBoxPresenter messageBox_;
+  MessageBoxPresenter messageBox_{*this};
   ErrorPresenter* presenter_ = &messageBox_;
   bool errorBoxOpen_ = false;
   bool terminated_ = false;

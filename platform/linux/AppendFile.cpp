@@ -25,6 +25,12 @@ int WriteWhole(int fd, std::string_view line) {
   return 0;
 }
 
+// Best effort: the error that made the cut-back necessary is what the caller must hear,
+// whatever the cut-back itself meets.
+void CutBack(int fd, std::int64_t size) {
+  [[maybe_unused]] const int ignored = ::ftruncate(fd, static_cast<off_t>(size));
+}
+
 }  // namespace
 
 AppendFile AppendFile::Open(const std::string& path) {
@@ -33,7 +39,8 @@ AppendFile AppendFile::Open(const std::string& path) {
   return AppendFile(fd);
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), lineStart_(other.lineStart_) {}
 
 AppendFile::~AppendFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -48,17 +55,28 @@ void AppendFile::WriteWholeLine(std::string_view line) {
     throw EInOutError(error);
   }
   if (const int error = WriteWhole(fd_, line); error != 0) {
-    // Best effort: the write's error is what the caller must hear, whatever the cut-back does.
-    [[maybe_unused]] const int ignored = ::ftruncate(fd_, status.st_size);
+    CutBack(fd_, status.st_size);
     ::close(std::exchange(fd_, -1));
     throw EInOutError(error);
   }
+  lineStart_ = status.st_size;
 }
 
 void AppendFile::Close() {
   if (fd_ < 0) return;
-  // Linux releases the descriptor even when close fails, so it must not be closed again.
-  if (::close(std::exchange(fd_, -1)) != 0) throw EInOutError(errno);
+  // A network file system may report a write error only when the file is closed, and then
+  // the line may be stored in part. Linux releases the descriptor even when close fails, so
+  // a second descriptor of the same open file is kept through the close to cut the line back.
+  const int spare = lineStart_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+  if (::close(std::exchange(fd_, -1)) != 0) {
+    const int error = errno;
+    if (spare >= 0) {
+      CutBack(spare, lineStart_);
+      ::close(spare);
+    }
+    throw EInOutError(error);
+  }
+  if (spare >= 0) ::close(spare);
 }
 
 }  // namespace vq

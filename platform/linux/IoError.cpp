@@ -14,6 +14,8 @@ std::string IoErrorMessage(int code) {
     case EACCES:
     case EPERM:
     case EROFS:
+    // A folder in the file's place: the system's own word for it would be "access denied".
+    case EISDIR:
       return "File access denied";
     case EMFILE:
     case ENFILE:

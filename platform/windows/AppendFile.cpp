@@ -41,7 +41,8 @@ AppendFile AppendFile::Open(const std::string& path) {
   return AppendFile(HandleToLong(file));
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+AppendFile::AppendFile(AppendFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), lineStart_(other.lineStart_) {}
 
 AppendFile::~AppendFile() {
   if (fd_ >= 0) CloseHandle(FileHandle(fd_));

@@ -145,7 +145,7 @@ TEST_F(AppendFileTest, AFailedOpenNamesItsCauseAndLeavesNothingOpen) {
       {"folder missing", dir_.Path() / "absent" / "log.csv", ENOENT, "File not found"},
       {"folder is a file", dir_.Path() / "plain" / "log.csv", ENOTDIR, "Invalid filename"},
       {"name too long", dir_.Path() / std::string(300, 'n'), ENAMETOOLONG, "Invalid filename"},
-      {"name taken by a folder", dir_.Path() / "folder", EISDIR, "I/O error 21"},
+      {"name taken by a folder", dir_.Path() / "folder", EISDIR, "File access denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

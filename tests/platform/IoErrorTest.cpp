@@ -25,7 +25,7 @@ TEST(EInOutError, CarriesTheSystemCodeAndItsFixedText) {
       {ENFILE, "Too many open files"},
       {ENOSPC, "Disk full"},
       {EDQUOT, "Disk full"},
-      {EISDIR, "I/O error 21"},
+      {EISDIR, "File access denied"},
       {EIO, "I/O error 5"},
       {EBADF, "I/O error 9"},
       {0, "I/O error 0"},

@@ -202,12 +202,12 @@ TEST_F(MainWindowTest, StopShowsStoppingThenStartIgnoresAPressMeanwhileAndStartR
 }
 
 TEST_F(MainWindowTest, StopWithEveryServerSilentTakesOneProbeSlotAndThePauses) {
-  IaxResponder silent(IaxResponder::Mode::Silent);
-  AppEnvironment environment = Environment();
-  for (LocationEntry& entry : environment.locations) entry.serverHost = silent.Host();
-  auto window = OpenWindow(std::move(environment));
+  // Only one responder can listen here at a time; answers long after every wait has run
+  // out leave it as good as silent.
+  responder_.SetDelay(30s);
+  auto window = OpenWindow();
   // Every worker is well inside a wait that no answer ends.
-  ASSERT_TRUE(ProcessUntil([&] { return silent.Received() >= 2 * LocationCount; }));
+  ASSERT_TRUE(ProcessUntil([&] { return responder_.Received() >= 2 * LocationCount; }));
 
   const std::int64_t start = MonotonicNowNs();
   window->Button1.Click();
@@ -300,6 +300,53 @@ TEST_F(MainWindowTest, AnnouncedNewSettingsShowInTheRowsThatFollow) {
   EXPECT_EQ(row[2], '/') << row;
   EXPECT_EQ(row.substr(13, 1), ".") << "the time separator read again too: " << row;
   window->Button1.Click();
+}
+
+// What the real error box looked like from inside its own message loop.
+struct BoxSeen {
+  HWND box = nullptr;
+  HWND owner = nullptr;
+  bool mainEnabled = true;
+};
+BoxSeen boxSeen;
+HWND boxMain = nullptr;
+
+BOOL CALLBACK FindBox(HWND window, LPARAM) {
+  char className[16] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (std::string(className) != "#32770" || !IsWindowVisible(window)) return TRUE;
+  boxSeen.box = window;
+  return FALSE;
+}
+
+void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), FindBox, 0);
+  if (boxSeen.box == nullptr) return;
+  KillTimer(nullptr, timer);
+  boxSeen.owner = GetWindow(boxSeen.box, GW_OWNER);
+  boxSeen.mainEnabled = IsWindowEnabled(boxMain) != 0;
+  PostMessageA(boxSeen.box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(MainWindowTest, TheRealErrorBoxIsOwnedByTheMainWindowWhicheverProgramIsActive) {
+  auto window = OpenWindow();
+  window->Button1.Click();  // stopped: nothing but the box runs
+  boxMain = WindowOf(*window);
+  // Another program being active is the normal case for a monitor left running.
+  SetActiveWindow(nullptr);
+  TestApplication().SetErrorPresenter(nullptr);
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, LookAtTheBox);
+  ASSERT_NE(timer, 0u);
+
+  const bool ranToEnd =
+      TestApplication().RunHandler([] { throw std::runtime_error("I/O error 32"); });
+
+  KillTimer(nullptr, timer);
+  EXPECT_FALSE(ranToEnd);
+  ASSERT_NE(boxSeen.box, nullptr) << "no box came up";
+  EXPECT_EQ(boxSeen.owner, boxMain);
+  EXPECT_FALSE(boxSeen.mainEnabled) << "the window behind the box took presses";
+  EXPECT_TRUE(IsWindowEnabled(boxMain)) << "dismissing the box gives the window back";
 }
 
 TEST(GetMyDocumentsPath, IsTheShellsFolderFollowedByOneBackslash) {
