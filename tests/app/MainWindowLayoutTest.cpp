@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -83,6 +84,53 @@ TEST_F(MainWindowLayoutTest, TextTypedIntoTheMemoStaysUntilTheNextTickReplacesIt
   EXPECT_EQ(window->Memo1.Text(), typed);
   ASSERT_TRUE(WaitForReport(*window, typed));
   EXPECT_EQ(Split(window->Memo1.Text(), "\r\n").size(), 26u);
+}
+
+// Presses and releases a key on whichever widget has the keyboard focus, as the user does.
+void Type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent event(type, key, modifiers);
+    QApplication::sendEvent(focus, &event);
+  }
+}
+
+TEST_F(MainWindowLayoutTest, TabMovesBetweenReportAndButtonAndSpaceOrEnterPressesIt) {
+  auto window = OpenWindow();
+  QWidget* form = MainWidget();
+  ASSERT_NE(form, nullptr);
+  auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  auto* button = form->findChild<QPushButton*>(QStringLiteral("Button1"));
+  int presses = 0;
+  window->Button1.OnClick = [&](TObject&) { ++presses; };
+  QApplication::setActiveWindow(form);
+  ASSERT_TRUE(ProcessUntil([&] { return form->isActiveWindow(); }));
+  memo->setFocus(Qt::OtherFocusReason);
+  const std::string text = window->Memo1.Text();
+
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QWidget* focusAfter;
+    int pressesAfter;
+  };
+  const Step steps[] = {
+      {Qt::Key_Tab, Qt::NoModifier, button, 0},
+      {Qt::Key_Space, Qt::NoModifier, button, 1},
+      {Qt::Key_Return, Qt::NoModifier, button, 2},
+      {Qt::Key_Enter, Qt::KeypadModifier, button, 3},
+      {Qt::Key_Tab, Qt::NoModifier, memo, 3},
+      {Qt::Key_Backtab, Qt::ShiftModifier, button, 3},
+      {Qt::Key_Backtab, Qt::ShiftModifier, memo, 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+    Type(step.key, step.modifiers);
+    EXPECT_EQ(QApplication::focusWidget(), step.focusAfter);
+    EXPECT_EQ(presses, step.pressesAfter);
+  }
+  EXPECT_EQ(window->Memo1.Text(), text) << "a key typed into the report";
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ QPushButton& PushButton(const TControl::Impl& impl) {
 
 QPushButton* NewPushButton(TForm& parent, std::string_view name) {
   auto* button = new QPushButton(parent.Native().widget.get());
+  // Enter presses the button that has the focus, as Space does; Qt does so by itself only
+  // inside dialogs.
+  button->setAutoDefault(true);
   button->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
   return button;
 }

@@ -21,7 +21,11 @@ QPlainTextEdit* NewEdit(TForm& parent, std::string_view name) {
 }  // namespace
 
 TMemo::TMemo(TForm& parent, std::string_view name)
-    : TControl(parent, std::make_unique<Impl>(NewEdit(parent, name))) {}
+    : TControl(parent, std::make_unique<Impl>(NewEdit(parent, name))) {
+  // Tab and Shift+Tab move between the controls, as in every window of the desktop, rather
+  // than typing a tab into the report.
+  Edit(Native()).setTabChangesFocus(true);
+}
 
 void TMemo::SetText(const std::string& text) {
   // Qt starts a new paragraph at CR and again at LF, so CR LF would leave an empty line

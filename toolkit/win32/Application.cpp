@@ -1,8 +1,7 @@
 #include "toolkit/Application.h"
 
-#include <windows.h>
-
 #include "toolkit/Form.h"
+#include "toolkit/win32/Win32Parts.h"
 
 namespace vq {
 
@@ -11,7 +10,13 @@ struct TApplication::Impl {};
 
 namespace {
 
-void Dispatch(MSG& message) {
+// Tab, Shift+Tab, Space and Enter work among the main form's controls as in a dialog box:
+// the dialog manager takes the keys meant for them before they are dispatched.
+void Dispatch(const TApplication& application, MSG& message) {
+  if (const TForm* main = application.MainForm();
+      main != nullptr && IsDialogMessageA(main->Native().window.get(), &message)) {
+    return;
+  }
   TranslateMessage(&message);
   DispatchMessageA(&message);
 }
@@ -26,7 +31,7 @@ TApplication::~TApplication() = default;
 void TApplication::Run() {
   if (TForm* main = MainForm()) main->Show();
   MSG message{};
-  while (!terminated_ && GetMessageA(&message, nullptr, 0, 0) > 0) Dispatch(message);
+  while (!terminated_ && GetMessageA(&message, nullptr, 0, 0) > 0) Dispatch(*this, message);
 }
 
 void TApplication::ProcessMessages() {
@@ -37,7 +42,7 @@ void TApplication::ProcessMessages() {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
-    Dispatch(message);
+    Dispatch(*this, message);
   }
 }
 

@@ -38,6 +38,25 @@ void CommandFrom(TForm& form, HWND control, WORD code) {
   }
 }
 
+// The control that has the keyboard focus, when it is one of the form's.
+TControl::Impl* FocusedControl(TForm& form) {
+  const HWND focus = GetFocus();
+  for (TControl::Impl* impl : form.Native().controls) {
+    if (impl->window.get() == focus) return impl;
+  }
+  return nullptr;
+}
+
+// Where the keyboard focus goes when the form gets it: back to the control that had it, or
+// to the first control in tab order.
+void RestoreFocus(TForm& form) {
+  const HWND window = form.Native().window.get();
+  HWND target = form.Native().lastFocus;
+  if (target == nullptr || !IsChild(window, target))
+    target = GetNextDlgTabItem(window, nullptr, FALSE);
+  if (target != nullptr) SetFocus(target);
+}
+
 void TimerFired(TForm& form, UINT_PTR id) {
   const auto timer = form.Native().timers.find(id);
   // A copy: the handler may disable, and so replace, its own timer's entry.
@@ -68,7 +87,34 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       }
       return 0;
     case WM_COMMAND:
-      if (lParam != 0) CommandFrom(form, reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+      if (lParam != 0) {
+        CommandFrom(form, reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+      } else if (LOWORD(wParam) == IDOK) {
+        // Enter, as the dialog manager reports it: it presses the button that has the focus.
+        if (TControl::Impl* focused = FocusedControl(form); focused && focused->onCommand) {
+          focused->onCommand();
+        }
+      }
+      return 0;
+    case WM_NEXTDLGCTL:
+      // A multi-line edit asks for this on Tab and Shift+Tab (wParam set) instead of typing a
+      // tab; a plain window does not move the focus by itself.
+      if (LOWORD(lParam) != 0) {
+        SetFocus(reinterpret_cast<HWND>(wParam));
+      } else if (const HWND next = GetNextDlgTabItem(window, GetFocus(), wParam != 0)) {
+        SetFocus(next);
+      }
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window, focus)) form.Native().lastFocus = focus;
+      } else {
+        RestoreFocus(form);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      RestoreFocus(form);
       return 0;
     case WM_TIMER:
       TimerFired(form, wParam);
@@ -121,7 +167,8 @@ DWORD FormStyle(TBorderIcons icons) {
 }
 
 TForm::TForm(TApplication& application)
-    : impl_(std::make_unique<Impl>(Impl{application, nullptr, nullptr, nullptr, nullptr, {}, {}})) {
+    : impl_(std::make_unique<Impl>(
+          Impl{application, nullptr, nullptr, nullptr, nullptr, {}, {}, nullptr})) {
   RegisterFormClass();
   impl_->window.reset(CreateWindowExA(0, FormClassName, "", FormStyle({}), CW_USEDEFAULT,
                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
@@ -209,6 +256,8 @@ void TForm::Show() {
   });
   ShowWindow(impl_->window.get(), SW_SHOW);
   UpdateWindow(impl_->window.get());
+  // Also when the window did not become the active one: the first control is ready for keys.
+  if (GetFocus() == nullptr || !IsChild(impl_->window.get(), GetFocus())) RestoreFocus(*this);
 }
 
 void TForm::Hide() {

@@ -34,11 +34,12 @@ void Restyle(TControl::Impl& impl, DWORD style) {
   RECT r{};
   GetWindowRect(old, &r);
   MapWindowPoints(HWND_DESKTOP, GetParent(old), reinterpret_cast<POINT*>(&r), 2);
-  const int id = GetDlgCtrlID(old);
-  impl.window = NewEdit(*impl.form, style, id);
+  UniqueWindow fresh = NewEdit(*impl.form, style, GetDlgCtrlID(old));
+  // Right behind the old one, so that it keeps the old one's place in the tab order.
+  SetWindowPos(fresh.get(), old, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+  SetWindowTextA(fresh.get(), text.c_str());
+  impl.window = std::move(fresh);
   impl.style = style;
-  MoveWindow(impl.window.get(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-  SetWindowTextA(impl.window.get(), text.c_str());
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ struct TForm::Impl {
   std::vector<TControl::Impl*> controls;
   // The form's window timers by their identifiers.
   std::map<UINT_PTR, std::function<void()>> timers;
+  // The control that had the keyboard focus when the form was last deactivated.
+  HWND lastFocus = nullptr;
 };
 
 // The style of a form's window with the given title-bar buttons: sizeable, with a system menu.

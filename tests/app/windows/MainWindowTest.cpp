@@ -302,6 +302,50 @@ TEST_F(MainWindowTest, AnnouncedNewSettingsShowInTheRowsThatFollow) {
   window->Button1.Click();
 }
 
+// Presses and releases a key on whichever window has the focus, through the message queue
+// as the user's keys come; Shift is held in the thread's keyboard state meanwhile.
+void Type(BYTE key, bool shift = false) {
+  BYTE state[256] = {};
+  GetKeyboardState(state);
+  state[VK_SHIFT] = shift ? 0x80 : 0;
+  SetKeyboardState(state);
+  const HWND focus = GetFocus();
+  PostMessageA(focus, WM_KEYDOWN, key, 1);
+  PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+  TestApplication().ProcessMessages();
+  state[VK_SHIFT] = 0;
+  SetKeyboardState(state);
+}
+
+TEST_F(MainWindowTest, TabMovesBetweenReportAndButtonAndSpaceOrEnterPressesIt) {
+  auto window = OpenWindow();
+  const HWND memo = WindowOf(window->Memo1);
+  const HWND button = WindowOf(window->Button1);
+  int presses = 0;
+  window->Button1.OnClick = [&](TObject&) { ++presses; };
+  EXPECT_EQ(GetFocus(), memo) << "the report, first in tab order, has the initial focus";
+  SetFocus(memo);
+  const std::string text = window->Memo1.Text();
+
+  const struct {
+    BYTE key;
+    bool shift;
+    HWND focusAfter;
+    int pressesAfter;
+  } steps[] = {
+      {VK_TAB, false, button, 0}, {VK_SPACE, false, button, 1}, {VK_RETURN, false, button, 2},
+      {VK_TAB, false, memo, 2},   {VK_TAB, true, button, 2},    {VK_TAB, true, memo, 2},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.key) + (step.shift ? " with Shift" : ""));
+    Type(step.key, step.shift);
+    EXPECT_EQ(GetFocus(), step.focusAfter);
+    EXPECT_EQ(presses, step.pressesAfter);
+  }
+  EXPECT_EQ(window->Memo1.Text(), text) << "a key typed into the report";
+  window->Button1.OnClick = nullptr;
+}
+
 // What the real error box looked like from inside its own message loop.
 struct BoxSeen {
   HWND box = nullptr;
