@@ -18,6 +18,7 @@ constexpr const char* StartCaption = "Start";
 constexpr int TickIntervalMs = 1000;
 constexpr int StopPausePerWorkerMs = 150;
 constexpr int ClosePauseMs = 1000;
+constexpr int StatusReportLineCount = 26;
 
 std::unique_ptr<TPing> CreateWorker() {
   try {
@@ -45,7 +46,10 @@ TSDIAppForm::TSDIAppForm(TApplication& application, AppEnvironment environment)
   Memo1.SetBounds(0, 0, 673, 377);
   Memo1.SetAnchors({.left = true, .top = true, .right = true, .bottom = true});
   Memo1.SetWordWrap(true);
-  Memo1.SetScrollBars(false);
+  // The whole report, log path included, shows at the designed size; a larger screen font
+  // or a smaller window brings a scroll bar rather than hiding the last lines.
+  Memo1.SetScrollBars(true);
+  Memo1.FitFontToLines(StatusReportLineCount);
 
   Button1.SetBounds(548, 383, 115, 25);
   Button1.SetAnchors({.left = false, .top = false, .right = true, .bottom = true});

@@ -4,12 +4,16 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QWidget>
 
 #include "tests/app/MeasuringWindow.h"
 
 namespace vq::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 class MainWindowLayoutTest : public MeasuringWindowTest {
  protected:
@@ -35,13 +39,14 @@ TEST_F(MainWindowLayoutTest, OpensAsDesigned) {
   EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(form->windowIcon().pixmap(32, 32).isNull()) << "no icon";
-  EXPECT_EQ(memo->font().pixelSize(), 13);
   EXPECT_EQ(button->font().pixelSize(), 13);
+  EXPECT_LE(memo->font().pixelSize(), 13);
+  EXPECT_GE(memo->font().pixelSize(), TMemo::MinimumFontPixels);
 
   EXPECT_EQ(memo->geometry(), QRect(0, 0, 673, 377));
   EXPECT_FALSE(memo->isReadOnly());
   EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(memo->toPlainText(), QString());
 
@@ -74,6 +79,59 @@ TEST_F(MainWindowLayoutTest, MemoFollowsEveryEdgeAndButtonKeepsToTheBottomRightC
     EXPECT_EQ(memo->geometry(), c.memo);
     EXPECT_EQ(button->geometry(), c.button);
   }
+}
+
+// How far below the memo's visible area the report's last line ends; 0 or less: in view.
+int LastLineBelowView(const QPlainTextEdit& memo) {
+  QTextCursor end(memo.document());
+  end.movePosition(QTextCursor::End);
+  return memo.cursorRect(end).bottom() + 1 - memo.viewport()->height();
+}
+
+TEST_F(MainWindowLayoutTest, TheWholeReportShowsAtTheDesignedSizeAndScrollsWhereItCannot) {
+  auto window = OpenWindow();
+  QWidget* form = MainWidget();
+  ASSERT_NE(form, nullptr);
+  auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  ASSERT_TRUE(WaitForReport(*window));
+  ASSERT_EQ(memo->document()->lineCount(), 26) << "a line wrapped";
+  EXPECT_LE(LastLineBelowView(*memo), 0) << "the log path is cut off";
+  EXPECT_FALSE(memo->verticalScrollBar()->isVisible());
+
+  const QFont designedFont = memo->font();
+  struct Case {
+    const char* what;
+    QSize client;
+    int fontPixels;
+  };
+  const Case cases[] = {
+      {"a smaller window", {671, 250}, designedFont.pixelSize()},
+      {"a larger font", {671, 411}, 2 * designedFont.pixelSize()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFont font = designedFont;
+    font.setPixelSize(c.fontPixels);
+    memo->setFont(font);
+    window->SetClientSize(c.client.width(), c.client.height());
+    ASSERT_TRUE(ProcessUntil([&] { return form->size() == c.client; }));
+    ASSERT_TRUE(ProcessUntil([&] { return memo->verticalScrollBar()->isVisible(); }, 2000ms))
+        << "no scroll bar although the report does not fit";
+
+    // The user scrolls to the path; the ticks that follow leave the view there.
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    const int scrolledTo = memo->verticalScrollBar()->value();
+    ASSERT_GT(scrolledTo, 0);
+    EXPECT_LE(LastLineBelowView(*memo), 0);
+    for (int tick = 0; tick < 2; ++tick) {
+      ASSERT_TRUE(WaitForReport(*window, window->Memo1.Text()));
+      EXPECT_EQ(memo->verticalScrollBar()->value(), scrolledTo);
+    }
+  }
+  memo->setFont(designedFont);
+  window->SetClientSize(671, 411);
+  ASSERT_TRUE(ProcessUntil([&] { return !memo->verticalScrollBar()->isVisible(); }, 2000ms));
+  EXPECT_LE(LastLineBelowView(*memo), 0);
 }
 
 TEST_F(MainWindowLayoutTest, TextTypedIntoTheMemoStaysUntilTheNextTickReplacesItWhole) {

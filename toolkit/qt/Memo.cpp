@@ -1,6 +1,13 @@
 #include "toolkit/Memo.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <cmath>
+
+#include "toolkit/FittingFont.h"
 
 #include "toolkit/qt/QtParts.h"
 
@@ -32,7 +39,14 @@ void TMemo::SetText(const std::string& text) {
   // between every two lines.
   QString qtText = QString::fromLocal8Bit(text);
   qtText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  Edit(Native()).setPlainText(qtText);
+  // Replacing the text scrolls back to the top; the report is replaced every second, so the
+  // user could otherwise never read what lies below.
+  QPlainTextEdit& edit = Edit(Native());
+  const int vertical = edit.verticalScrollBar()->value();
+  const int horizontal = edit.horizontalScrollBar()->value();
+  edit.setPlainText(qtText);
+  edit.verticalScrollBar()->setValue(vertical);
+  edit.horizontalScrollBar()->setValue(horizontal);
 }
 
 std::string TMemo::Text() const {
@@ -47,9 +61,26 @@ void TMemo::SetWordWrap(bool wrap) {
 }
 
 void TMemo::SetScrollBars(bool shown) {
-  const Qt::ScrollBarPolicy policy = shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-  Edit(Native()).setHorizontalScrollBarPolicy(policy);
-  Edit(Native()).setVerticalScrollBarPolicy(policy);
+  QPlainTextEdit& edit = Edit(Native());
+  const bool wraps = edit.lineWrapMode() != QPlainTextEdit::NoWrap;
+  edit.setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  edit.setHorizontalScrollBarPolicy(shown && !wraps ? Qt::ScrollBarAsNeeded
+                                                    : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::FitFontToLines(int lines) {
+  QPlainTextEdit& edit = Edit(Native());
+  QFont font = edit.parentWidget()->font();
+  const int largest = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  // The text starts the document's margin below the frame's inner edge.
+  const int margin = static_cast<int>(std::ceil(edit.document()->documentMargin()));
+  const int height = edit.height() - 2 * edit.frameWidth() - 2 * margin;
+  const auto linePitch = [font](int pixels) mutable {
+    font.setPixelSize(pixels);
+    return static_cast<int>(std::ceil(QFontMetricsF(font).lineSpacing()));
+  };
+  font.setPixelSize(FittingFontPixels(largest, MinimumFontPixels, lines, height, linePitch));
+  edit.setFont(font);
 }
 
 }  // namespace vq
