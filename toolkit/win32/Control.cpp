@@ -32,6 +32,7 @@ void TControl::Impl::Follow(int formWidth, int formHeight) {
   const TRect now = AnchoredBounds(designed, anchors, designedFormWidth, designedFormHeight,
                                    formWidth, formHeight);
   MoveWindow(window.get(), now.left, now.top, now.width, now.height, TRUE);
+  if (afterFollow) afterFollow();
 }
 
 TControl::TControl(TForm& parent, std::unique_ptr<Impl> impl)

@@ -234,6 +234,7 @@ void TForm::SetFontHeight(int pixels) {
   font.lfHeight = -pixels;
   impl_->font.reset(CreateFontIndirectA(&font));
   for (TControl::Impl* control : impl_->controls) {
+    if (control->font) continue;  // keeps a font of its own
     SendMessageA(control->window.get(), WM_SETFONT, reinterpret_cast<WPARAM>(impl_->font.get()),
                  TRUE);
   }

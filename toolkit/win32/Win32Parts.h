@@ -44,6 +44,10 @@ struct TControl::Impl {
   TAnchors anchors;
   // What a command from the control (a button's press) runs.
   std::function<void()> onCommand;
+  // What runs once the control has been moved or sized to follow its form.
+  std::function<void()> afterFollow;
+  // A font of the control's own, in place of its form's.
+  UniqueFont font;
 };
 
 struct TForm::Impl {

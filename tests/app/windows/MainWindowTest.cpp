@@ -170,6 +170,72 @@ TEST_F(MainWindowTest, TicksShowTheReportAndLogTheLatencies) {
   EXPECT_TRUE(errors_.shown.empty());
 }
 
+// Lines the memo has room for, and whether its vertical scroll bar is on screen.
+int LinesInView(HWND memo) {
+  RECT text{};
+  SendMessageA(memo, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+  const HDC dc = GetDC(memo);
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(memo, WM_GETFONT, 0, 0)));
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(memo, dc);
+  return (text.bottom - text.top) / metrics.tmHeight;
+}
+bool ScrollBarShown(HWND memo) {
+  return (GetWindowLongPtrA(memo, GWL_STYLE) & WS_VSCROLL) != 0;
+}
+int FirstVisibleLine(HWND memo) {
+  return static_cast<int>(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+
+TEST_F(MainWindowTest, TheWholeReportShowsAtTheDesignedSizeAndScrollsWhereItCannot) {
+  auto window = OpenWindow();
+  const HWND memo = WindowOf(window->Memo1);
+  ASSERT_TRUE(ProcessUntil([&] { return !window->Memo1.Text().empty(); }));
+  ASSERT_EQ(SendMessageA(memo, EM_GETLINECOUNT, 0, 0), 26) << "a line wrapped";
+  EXPECT_GE(LinesInView(memo), 26) << "the log path is cut off";
+  EXPECT_EQ(FirstVisibleLine(memo), 0);
+  EXPECT_FALSE(ScrollBarShown(memo));
+
+  const HFONT designedFont = reinterpret_cast<HFONT>(SendMessageA(memo, WM_GETFONT, 0, 0));
+  LOGFONTA large{};
+  GetObjectA(designedFont, sizeof large, &large);
+  large.lfHeight *= 2;
+  const UniqueFont largeFont(CreateFontIndirectA(&large));
+  const struct {
+    const char* what;
+    int clientHeight;
+    HFONT font;
+  } cases[] = {
+      {"a smaller window", 250, designedFont},
+      {"a larger font", 411, largeFont.get()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendMessageA(memo, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), TRUE);
+    window->SetClientSize(671, c.clientHeight);
+    ASSERT_TRUE(ProcessUntil([&] { return ScrollBarShown(memo); }, 3s))
+        << "no scroll bar although the report does not fit";
+
+    // The user scrolls to the path; the ticks that follow leave the view there.
+    SendMessageA(memo, WM_VSCROLL, SB_BOTTOM, 0);
+    const int scrolledTo = FirstVisibleLine(memo);
+    ASSERT_GT(scrolledTo, 0);
+    for (int tick = 0; tick < 2; ++tick) {
+      const std::string before = window->Memo1.Text();
+      ASSERT_TRUE(ProcessUntil([&] { return window->Memo1.Text() != before; }));
+      EXPECT_EQ(FirstVisibleLine(memo), scrolledTo);
+      EXPECT_TRUE(ScrollBarShown(memo));
+    }
+  }
+  SendMessageA(memo, WM_SETFONT, reinterpret_cast<WPARAM>(designedFont), TRUE);
+  window->SetClientSize(671, 411);
+  ASSERT_TRUE(ProcessUntil([&] { return !ScrollBarShown(memo); }, 3s));
+  window->Button1.Click();
+}
+
 TEST_F(MainWindowTest, StopShowsStoppingThenStartIgnoresAPressMeanwhileAndStartResumes) {
   auto window = OpenWindow();
   ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 2; }));
