@@ -3,11 +3,13 @@
 
 #include "app/SDIMAIN.h"
 #include "toolkit/Application.h"
+#include "toolkit/SystemCloseRequests.h"
 
 int main(int argc, char** argv) {
   vq::TApplication Application(argc, argv);
   Application.SetTitle("Velquor Location Optimizer");
   auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application);
+  const vq::TSystemCloseRequests closeRequests(Application);
   Application.Run();
 
   // Closing asked every worker to stop a second ago. A worker still inside a probe (waiting

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "report/AnalyticsLog.h"
 #include "tests/app/MeasuringWindow.h"
+#include "toolkit/SystemCloseRequests.h"
 
 namespace vq::test {
 namespace {
@@ -259,6 +261,44 @@ TEST_F(MainWindowTest, CloseWhileRunningHidesAtOnceAndEndsEveryWorker) {
   EXPECT_EQ(LogLines().size(), rows);
   EXPECT_EQ(Received(), received);
   widget->removeEventFilter(&watcher);
+}
+
+TEST_F(MainWindowTest, SigtermAndSigintRunTheCloseSequenceAndLeaveTheLogWhole) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    auto window = OpenWindow();
+    const TSystemCloseRequests closeRequests(application_);
+    ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 3; }));
+
+    const auto signalled = Clock::now();
+    std::raise(signal);
+    ASSERT_TRUE(window->Visible()) << "the signal was handled inside its handler";
+    ASSERT_TRUE(ProcessUntil([&] { return !window->Visible(); }));
+    const long closeMs = MsSince(signalled);
+
+    EXPECT_TRUE(application_.Terminated());
+    EXPECT_GE(closeMs, 1000) << "no pause for the workers";
+    EXPECT_LT(closeMs, 3000);
+    EXPECT_TRUE(window->ReleaseEndedWorkers()) << "a worker was not asked to stop";
+    const std::size_t rows = LogLines().size();
+    ProcessFor(1500ms);
+    EXPECT_EQ(LogLines().size(), rows) << "a tick ran after the close";
+    for (const std::string& line : LogLines()) EXPECT_EQ(Split(line, ";").size(), 16u) << line;
+  }
+}
+
+TEST(SystemCloseRequestsDeathTest, ASecondSignalEndsTheProgramAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    EXPECT_EXIT(
+        {
+          const TSystemCloseRequests closeRequests(TestApplication());
+          std::raise(signal);
+          std::raise(signal);
+          std::_Exit(0);
+        },
+        ::testing::KilledBySignal(signal), "");
+  }
 }
 
 TEST_F(MainWindowTest, NewRegionalSettingsAreReadWhenTheSystemAnnouncesThem) {

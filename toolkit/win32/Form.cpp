@@ -79,6 +79,12 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
       CloseRequested(form);
       return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // The system may end the process as soon as this returns: the close sequence runs now.
+      if (wParam) CloseRequested(form);
+      return 0;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) {
         for (TControl::Impl* control : form.Native().controls) {

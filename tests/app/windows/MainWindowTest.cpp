@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include "report/AnalyticsLog.h"
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/SystemCloseRequests.h"
 #include "toolkit/win32/Win32Parts.h"
 
 namespace vq::test {
@@ -300,6 +302,41 @@ TEST_F(MainWindowTest, ClosingHidesTheWindowStopsTheTicksAndEndsTheApplication) 
   ProcessFor(1500ms);
   EXPECT_EQ(LogLines().size(), rows);
   EXPECT_TRUE(window->ReleaseEndedWorkers()) << "every worker ended after its stop request";
+}
+
+TEST_F(MainWindowTest, TheEndOfTheSessionAndAConsoleEventRunTheCloseSequence) {
+  const struct {
+    const char* what;
+    std::function<bool(HWND)> request;  // false: the system cannot send it here
+  } cases[] = {
+      {"end of session",
+       [](HWND form) {
+         SendMessageA(form, WM_QUERYENDSESSION, 0, 0);
+         SendMessageA(form, WM_ENDSESSION, TRUE, 0);
+         return true;
+       }},
+      {"Ctrl+C on the console",
+       [](HWND) { return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto window = OpenWindow();
+    const TSystemCloseRequests closeRequests(TestApplication());
+    ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 2; }));
+    const std::int64_t start = MonotonicNowNs();
+    if (!c.request(WindowOf(*window))) {
+      std::cout << "[  SKIPPED ] " << c.what << ": no console here\n";
+      continue;
+    }
+    ASSERT_TRUE(ProcessUntil([&] { return !window->Visible(); }, 5s));
+    const std::int64_t closeMs = (MonotonicNowNs() - start) / 1'000'000;
+    EXPECT_TRUE(TestApplication().Terminated());
+    EXPECT_GE(closeMs, 1000) << "no pause for the workers";
+    const std::size_t rows = LogLines().size();
+    ProcessFor(1500ms);
+    EXPECT_EQ(LogLines().size(), rows) << "a tick ran after the close";
+    EXPECT_TRUE(window->ReleaseEndedWorkers()) << "a worker was not asked to stop";
+  }
 }
 
 TEST_F(MainWindowTest, AFailedStartUpShowsOneBoxOpensTheWindowAndAPressStopsNothing) {
