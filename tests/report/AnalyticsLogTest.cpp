@@ -189,7 +189,8 @@ TEST_F(AnalyticsLogFileTest, FailuresReachTheCallerAndWriteNothing) {
        "Could not determine My Documents path"},
       {"documents folder missing", test::DocumentsIn(dir_.Path() / "absent"), "File not found"},
       {"documents folder is a file", test::DocumentsIn(dir_.Path() / "plain"), "Invalid filename"},
-      {"log name taken by a folder", test::DocumentsIn(dir_.Path() / "taken"), "I/O error 21"},
+      {"log name taken by a folder", test::DocumentsIn(dir_.Path() / "taken"),
+       "File access denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
