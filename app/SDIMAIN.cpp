@@ -36,7 +36,11 @@ TSDIAppForm::TSDIAppForm(TApplication& application, AppEnvironment environment)
       Button1(*this, "Button1"),
       Timer1(*this),
       environment_(std::move(environment)),
-      regional_(environment_.regionalSettings()) {
+      regional_(environment_.regionalSettings()),
+      startTimeMs_(RealtimeNowNs() / 1'000'000) {
+  if (!environment_.metricsFolder.empty()) {
+    metrics_ = std::make_unique<MetricsExport>(environment_.metricsFolder);
+  }
   SetCaption(ApplicationCaption);
   SetClientSize(671, 411);
   SetBorderIcons({.minimize = true, .maximize = false});
@@ -98,10 +102,20 @@ void TSDIAppForm::FormClose(TObject&, TCloseAction&) {
     if (worker) worker->RequestStop();
   }
   SleepMs(ClosePauseMs);
+  ExportMetrics(false);
 }
 
 void TSDIAppForm::Timer1Timer(TObject&) {
-  Memo1.SetText(RunReportTick(board_, environment_.documentsPath, regional_));
+  std::string report;
+  try {
+    report = RunReportTick(board_, environment_.documentsPath, regional_);
+  } catch (...) {
+    // The export does not hang on the log: a tick whose row failed still publishes the board.
+    ExportMetrics(true);
+    throw;
+  }
+  ExportMetrics(true);
+  Memo1.SetText(report);
 }
 
 bool TSDIAppForm::ReleaseEndedWorkers() {
@@ -135,6 +149,7 @@ void TSDIAppForm::StopMeasuring() {
     SleepMs(StopPausePerWorkerMs);
     Workers[k].reset();
   }
+  ExportMetrics(false);
   Button1.SetCaption(StartCaption);
 }
 
@@ -147,6 +162,12 @@ void TSDIAppForm::LaunchWorkers() {
     Workers[k]->SetLocationIndex(k);
     Workers[k]->Launch();
   }
+}
+
+void TSDIAppForm::ExportMetrics(bool measuring) {
+  if (!metrics_) return;
+  metrics_->Write(board_,
+                  {.measuring = measuring, .startTimeMs = startTimeMs_, .version = VQ_VERSION});
 }
 
 }  // namespace vq

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/GetMyDocumentsPath.h"
 #include "measure/LocationTable.h"
@@ -9,6 +11,7 @@
 #include "measure/PingThread.h"
 #include "platform/RegionalSettings.h"
 #include "report/DocumentsPath.h"
+#include "report/MetricsExport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Button.h"
 #include "toolkit/Form.h"
@@ -23,6 +26,8 @@ struct AppEnvironment {
   LocationTable locations = BuiltInLocationTable();
   DocumentsPathFn documentsPath = GetMyDocumentsPath;
   std::function<RegionalSettings()> regionalSettings = RegionalSettings::FromUser;
+  // The textfile collector folder that every tick publishes the board into; empty for none.
+  std::string metricsFolder;
 };
 
 // The main window: shows the measurements, starts and stops the workers, writes the log.
@@ -49,6 +54,8 @@ class TSDIAppForm final : public TForm {
   void StopMeasuring();
   // Creates, configures and launches a worker for every location whose slot is empty.
   void LaunchWorkers();
+  // Publishes the board when an export folder was given; never fails the caller.
+  void ExportMetrics(bool measuring);
 
   AppEnvironment environment_;
   RegionalSettings regional_;
@@ -56,6 +63,8 @@ class TSDIAppForm final : public TForm {
   // has ended.
   MeasurementBoard board_;
   LocationArray<std::unique_ptr<TPing>> Workers;
+  std::unique_ptr<MetricsExport> metrics_;
+  std::int64_t startTimeMs_;
 };
 
 }  // namespace vq

@@ -1,14 +1,24 @@
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
+#include "app/MetricsOption.h"
 #include "app/SDIMAIN.h"
 #include "toolkit/Application.h"
 #include "toolkit/SystemCloseRequests.h"
 
 int main(int argc, char** argv) {
+  vq::AppEnvironment environment;
+  try {
+    environment.metricsFolder = vq::MetricsFolderOfProcess(argc, argv);
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 2;
+  }
   vq::TApplication Application(argc, argv);
   Application.SetTitle("Velquor Location Optimizer");
-  auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application);
+  auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application, environment);
   const vq::TSystemCloseRequests closeRequests(Application);
   Application.Run();
 

@@ -8,6 +8,7 @@ void ClearCounters(MeasurementBoard& board) {
     board.LastLatency[k].store(0);
     board.DropCount[k].store(0);
     board.PacketCount[k].store(0);
+    ClearLatencyHistogram(board.Latency[k]);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "measure/LatencyHistogram.h"
+
 namespace vq {
 
 // The number of a location, 1..LocationCount. Per-location arrays are indexed by it directly.
@@ -29,7 +31,7 @@ static_assert(std::atomic<Counter>::is_always_lock_free);
 // Who writes what:
 // - worker k writes only row k: sets DropFlag[k] and stores AvgLatency[k], LastLatency[k],
 //   DropCount[k] and PacketCount[k] (each counter has this one writer, so its "+1" is a plain
-//   load and store, not a read-modify-write);
+//   load and store, not a read-modify-write), and Latency[k], the histogram of its successes;
 // - the tick (main thread) reads every row, clears the drop flags and is the only reader and
 //   writer of SimultaneousDrops;
 // - LocationLabel and ServerHost are written by the start-up sequence before any worker runs
@@ -45,11 +47,13 @@ struct MeasurementBoard {
   LocationArray<std::atomic<Milliseconds>> LastLatency{};
   LocationArray<std::atomic<Counter>> DropCount{};
   LocationArray<std::atomic<Counter>> PacketCount{};
+  LocationArray<LatencyHistogram> Latency{};
 
   std::int32_t SimultaneousDrops = 0;
 };
 
-// Start-up: counters of locations 1..LocationCount to zero; labels, hosts and flags untouched.
+// Start-up: counters and latency histograms of locations 1..LocationCount to zero; labels, hosts
+// and flags untouched.
 void ClearCounters(MeasurementBoard& board);
 
 // Adds one to a counter that has a single writer.

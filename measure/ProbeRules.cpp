@@ -43,6 +43,7 @@ void RecordProbe(MeasurementBoard& board, LocationIndex k,
                  const std::optional<ProbeMeasurement>& probe, RunningAverage& average) {
   if (IsSuccess(probe)) {
     board.LastLatency[k].store(probe->elapsed);
+    RecordLatency(board.Latency[k], probe->elapsed);
     average.Add(probe->elapsed);
   } else {
     Increment(board.DropCount[k]);

@@ -1,7 +1,8 @@
 // What the measuring costs: the program, measuring seven loopback responders, beside a bare
-// Qt window that shows a text of the same size on the same one-second timer. Each runs for
-// the same time in a process of its own (the responders run here, so their work is not
-// counted); printed are CPU time per second of running, peak resident memory and the ratios.
+// Qt window that shows a text of the same size on the same one-second timer, and what the
+// metrics export adds: the program again with --metrics-dir. Each runs for the same time in a
+// process of its own (the responders run here, so their work is not counted); printed are CPU
+// time per second of running, peak resident memory and the ratios.
 //   vq_bench_app [SECONDS]   (60 when not given)
 
 #include <sys/resource.h>
@@ -57,6 +58,10 @@ Cost Measure(const std::vector<std::string>& command) {
   return {1000.0 * cpuSeconds / wallSeconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
+Cost Average(const Cost& a, const Cost& b) {
+  return {(a.cpuMsPerSecond + b.cpuMsPerSecond) / 2, (a.peakRssMiB + b.peakRssMiB) / 2};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,15 +81,33 @@ int main(int argc, char** argv) {
     program.push_back(responders.back()->Host());
   }
 
-  std::printf("Running each for %s s...\n", seconds.c_str());
+  std::printf("Running each for %s s, the program four times...\n", seconds.c_str());
   std::fflush(stdout);
-  const Cost app = Measure(program);
-  const Cost bare = Measure({(here / "vq_bench_bare_window").string(), seconds});
-
+  const Cost plain = Measure(program);
   int probes = 0;
   for (const auto& responder : responders) probes += responder->Received();
+  // The export's few per cent would drown in what other work on the machine adds to a single
+  // run, so the program runs twice more, alternating with and without it; each is averaged.
+  vq::test::TempDir textfile;
+  std::vector<std::string> exporting = program;
+  exporting.insert(exporting.end(), {"--metrics-dir", textfile.Path().string()});
+  const Cost exported = Measure(exporting);
+  const Cost app = Average(plain, Measure(program));
+  const Cost withMetrics = Average(exported, Measure(exporting));
+  if (!std::filesystem::exists(textfile.Path() / "velquor.prom")) {
+    std::fprintf(stderr, "the program with --metrics-dir wrote no metrics file\n");
+    return 1;
+  }
+  const Cost bare = Measure({(here / "vq_bench_bare_window").string(), seconds});
+
   std::printf("%-52s %8.2f ms CPU/s  %7.1f MiB peak RSS  (%d probes answered)\n",
-              "program, seven loopback responders:", app.cpuMsPerSecond, app.peakRssMiB, probes);
+              "program, seven loopback responders (2 runs):", app.cpuMsPerSecond, app.peakRssMiB,
+              probes);
+  std::printf("%-52s %8.2f ms CPU/s  %7.1f MiB peak RSS\n",
+              "program with --metrics-dir, file every tick (2 runs):", withMetrics.cpuMsPerSecond,
+              withMetrics.peakRssMiB);
+  std::printf("%-52s %+8.1f %%        (goal: at most +5 %%)\n", "metrics export adds:",
+              100.0 * (withMetrics.cpuMsPerSecond / app.cpuMsPerSecond - 1.0));
   std::printf("%-52s %8.2f ms CPU/s  %7.1f MiB peak RSS\n",
               "bare Qt window, 26-line text every 1000 ms:", bare.cpuMsPerSecond, bare.peakRssMiB);
   std::printf("%-52s %8.2fx         %7.2fx\n",

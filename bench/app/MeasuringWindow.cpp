@@ -1,20 +1,24 @@
 // The program's main window measuring the hosts given on the command line, logging into the
-// given folder, for the given number of seconds; then it closes the way the user does.
-//   vq_bench_app_window SECONDS DOCUMENTS_FOLDER HOST1 ... HOST7
+// given folder, for the given number of seconds; then it closes the way the user does. The
+// program's own options may follow the hosts.
+//   vq_bench_app_window SECONDS DOCUMENTS_FOLDER HOST1 ... HOST7 [--metrics-dir FOLDER]
 
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "app/MetricsOption.h"
 #include "app/SDIMAIN.h"
 #include "platform/DocumentsFolder.h"
 #include "toolkit/Application.h"
 #include "toolkit/Timer.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 + vq::LocationCount) {
-    std::cerr << "usage: " << argv[0] << " SECONDS DOCUMENTS_FOLDER HOST1 ... HOST7\n";
+  constexpr int FirstOption = 3 + vq::LocationCount;
+  if (argc < FirstOption) {
+    std::cerr << "usage: " << argv[0]
+              << " SECONDS DOCUMENTS_FOLDER HOST1 ... HOST7 [--metrics-dir FOLDER]\n";
     return 2;
   }
   const int seconds = std::atoi(argv[1]);
@@ -24,6 +28,7 @@ int main(int argc, char** argv) {
     environment.locations[k - 1].serverHost = argv[2 + k];
   }
   environment.documentsPath = [documents] { return documents; };
+  environment.metricsFolder = vq::MetricsFolderFrom({argv + FirstOption, argv + argc}, nullptr);
 
   int qtArgc = 1;
   vq::TApplication Application(qtArgc, argv);

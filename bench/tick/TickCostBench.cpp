@@ -1,6 +1,7 @@
 // What one tick costs (status report plus log row), beside an empty log and beside a 1 GiB
 // log. Rows are appended, never rewritten, so the two should cost the same. The two logs take
-// turns tick by tick, so that whatever else loads the machine falls on both alike.
+// turns tick by tick, so that whatever else loads the machine falls on both alike. Beside
+// them, what the metrics export adds to a tick: one replacement of the metrics file.
 //
 //   bench_tick_cost [ticks per log, default 500]
 
@@ -21,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
 #include "report/AnalyticsLog.h"
+#include "report/MetricsExport.h"
 #include "report/ReportTick.h"
 #include "tests/support/TempDir.h"
 
@@ -30,6 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t BigLogBytes = std::int64_t{1} << 30;
 constexpr int WarmUpTicks = 20;
+constexpr int MetricsGapMs = 20;
 
 // Gives the log its size: allocated blocks when the filesystem can, a sparse file otherwise.
 const char* MakeBigLog(const fs::path& path) {
@@ -106,6 +109,25 @@ int main(int argc, char** argv) {
     big.Tick(regional, timed);
   }
 
+  // Then on their own, with a pause between them: the program writes once a second, and back
+  // to back each rename would wait for the write-back that the filesystem starts for the file
+  // it replaces.
+  vq::test::TempDir textfile;
+  vq::MetricsExport metrics(textfile.Path().string());
+  const vq::MetricsState state{.measuring = true, .startTimeMs = 0, .version = "1.0"};
+  std::vector<double> metricsUs;
+  for (int i = 0; i < WarmUpTicks + ticks; ++i) {
+    const std::int64_t start = vq::MonotonicNowNs();
+    metrics.Write(empty.board, state);
+    const std::int64_t end = vq::MonotonicNowNs();
+    if (i >= WarmUpTicks) metricsUs.push_back(static_cast<double>(end - start) / 1000.0);
+    vq::SleepMs(MetricsGapMs);
+  }
+  if (!fs::exists(metrics.FilePath())) {
+    std::fprintf(stderr, "no metrics file was written\n");
+    return 1;
+  }
+
   const auto emptyAfter = fs::file_size(empty.Log());
   const auto bigAfter = fs::file_size(big.Log());
   const auto rowBytes = emptyAfter / static_cast<std::uintmax_t>(WarmUpTicks + ticks);
@@ -123,5 +145,8 @@ int main(int argc, char** argv) {
               b.medianUs, b.p99Us, bigBefore, bigAfter);
   std::printf("  ratio 1 GiB / empty:  median %8.2f      p99 %8.2f\n", b.medianUs / e.medianUs,
               b.p99Us / e.p99Us);
+  const Figures m = Summarise(metricsUs);
+  std::printf("metrics file replaced (%ju bytes, %d ms apart): median %8.1f us   p99 %8.1f us\n",
+              fs::file_size(metrics.FilePath()), MetricsGapMs, m.medianUs, m.p99Us);
   return 0;
 }

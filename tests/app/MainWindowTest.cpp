@@ -10,6 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +39,11 @@ bool HasShape(const std::string& text, const std::string& shape) {
     if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
   }
   return true;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class MainWindowTest : public MeasuringWindowTest {};
@@ -147,6 +155,29 @@ TEST_F(MainWindowTest, StartAfterStopContinuesTheCounters) {
     EXPECT_GT(after[k].packets, before[k].packets);
     EXPECT_EQ(after[k].drops, before[k].drops);
   }
+}
+
+TEST_F(MainWindowTest, WithAMetricsFolderEveryTickPublishesTheBoardAndStopSaysSo) {
+  TempDir textfile;
+  environment_.metricsFolder = textfile.Path().string();
+  const std::filesystem::path file = textfile.Path() / "velquor.prom";
+  const std::string nordic1 =
+      "{location=\"Nordic-1\",host=\"" + std::string(locations_[0].serverHost) + "\"} ";
+  auto window = OpenWindow();
+  ASSERT_TRUE(ProcessUntil([&] { return LogLines().size() >= 3; }));
+  const std::string measuring = ReadAll(file);
+  EXPECT_NE(measuring.find("\nvelquor_measuring 1\n"), std::string::npos) << measuring;
+  EXPECT_NE(measuring.find("velquor_probes_total" + nordic1), std::string::npos) << measuring;
+
+  window->Button1.Click();
+  ASSERT_EQ(window->Button1.Caption(), "Start");
+  const std::string stopped = ReadAll(file);
+  EXPECT_NE(stopped.find("\nvelquor_measuring 0\n"), std::string::npos) << stopped;
+  const auto shown = ParseReport(window->Memo1.Text());
+  EXPECT_NE(stopped.find("velquor_drops_total" + nordic1 + std::to_string(shown[1].drops)),
+            std::string::npos)
+      << stopped;
+  EXPECT_TRUE(errors_.shown.empty());
 }
 
 TEST_F(MainWindowTest, UnknownDocumentsFolderStopsStartUpAndTwoPressesRecover) {
