@@ -10,8 +10,9 @@ namespace vq {
 ProbeMeasurement ProbeOnce(const std::string& host, TUdpClient& client) {
   client.SetHost(host);
   client.SetPort(IaxPort);
-  // The name is resolved here, outside the timed interval, and the POKE goes to the address
-  // the socket is connected to: a lookup never counts as latency.
+  // The name is resolved here when the client keeps no address for it, outside the timed
+  // interval, and the POKE goes to the address the socket is connected to: a lookup never
+  // counts as latency.
   client.Connect();
   ProbeClocks clocks;
   clocks.monoStartNs = MonotonicNowNs();
