@@ -10,23 +10,26 @@ namespace vq {
 ProbeMeasurement ProbeOnce(const std::string& host, TUdpClient& client) {
   client.SetHost(host);
   client.SetPort(IaxPort);
-  // The name is resolved here, outside the timed interval, and the POKE goes to the address
-  // the socket is connected to: a lookup never counts as latency.
+  // The name is resolved here when the client keeps no address for it, outside the timed
+  // interval, and the POKE goes to the address the socket is connected to: a lookup never
+  // counts as latency.
   client.Connect();
-  const std::int64_t monoStart = MonotonicNowNs();
-  const std::int64_t realStart = RealtimeNowNs();
+  ProbeClocks clocks;
+  clocks.monoStartNs = MonotonicNowNs();
+  clocks.realStartNs = RealtimeNowNs();
   client.Send(PokeFrame);
   const ReceiveResult answer = client.Receive(std::chrono::milliseconds{ReceiveTimeoutMs});
-  const std::int64_t monoEnd = MonotonicNowNs();
+  // Read in the same order as before the send, so that the two offsets compare like with like.
+  clocks.monoEndNs = MonotonicNowNs();
+  clocks.realEndNs = RealtimeNowNs();
 
-  const ElapsedTime elapsed = MeasureElapsed(monoStart, monoEnd, realStart,
-                                             answer.departureRealtimeNs, answer.arrivalRealtimeNs);
-  return {answer.received, elapsed.ms, elapsed.kernelTimed, monoStart + elapsed.ns};
+  const ElapsedTime elapsed =
+      MeasureElapsed(clocks, answer.departureRealtimeNs, answer.arrivalRealtimeNs);
+  return {answer.received, elapsed.ms, elapsed.kernelTimed, clocks.monoStartNs + elapsed.ns};
 }
 
-void PauseAfterProbe(const std::optional<ProbeMeasurement>& probe) {
-  constexpr std::int64_t pauseNs = ProbePauseMs * 1'000'000LL;
-  SleepUntilMonotonicNs((probe ? probe->endMonoNs : MonotonicNowNs()) + pauseNs);
+void PauseAfterProbe(std::int64_t probeStartNs, const std::optional<ProbeMeasurement>& probe) {
+  SleepUntilMonotonicNs(NextProbeStartNs(probeStartNs, MonotonicNowNs(), probe));
 }
 
 TPing::~TPing() {
@@ -38,6 +41,7 @@ void TPing::ProbeLoop() {
   TUdpClient client;
   RunningAverage average;
   while (!StopRequested()) {
+    const std::int64_t probeStartNs = MonotonicNowNs();
     std::optional<ProbeMeasurement> probe;
     try {
       probe = ProbeOnce(serverHost_, client);
@@ -46,7 +50,8 @@ void TPing::ProbeLoop() {
       // measured and recovers by itself when the network comes back.
     }
     RecordProbe(*board_, locationIndex_, probe, average);
-    PauseAfterProbe(probe);
+    // Not cut short by a stop request: a stop takes effect after the slot and the pause.
+    PauseAfterProbe(probeStartNs, probe);
   }
 }
 

@@ -23,14 +23,14 @@ inline constexpr std::array<std::byte, 12> PokeFrame{
 // of up to ReceiveTimeoutMs for any datagram. Throws when a step fails.
 ProbeMeasurement ProbeOnce(const std::string& host, TUdpClient& client);
 
-// The pause after a probe: ProbePauseMs from the moment the answer arrived (or the wait ran
-// out), so that a late wake-up of the worker does not stretch its cycle; from now when the
-// probe failed.
-void PauseAfterProbe(const std::optional<ProbeMeasurement>& probe);
+// The pause after a probe that started at `probeStartNs` (monotonic): ProbePauseMs from the
+// moment the answer arrived (or the wait ran out), so that a late wake-up of the worker does not
+// stretch its cycle; after a failed probe, the rest of its slot and then the pause.
+void PauseAfterProbe(std::int64_t probeStartNs, const std::optional<ProbeMeasurement>& probe);
 
 // The probe worker of one location: probes, records the result in its row of the board,
-// pauses ProbePauseMs, and again, until a stop is requested. A failed probe is a drop; the
-// worker carries on.
+// pauses ProbePauseMs, and again, until a stop is requested. A failed probe is a drop that
+// takes its whole slot; the worker carries on.
 class TPing final : public TThread {
  public:
   TPing() = default;

@@ -22,6 +22,7 @@ struct LocalDateTime {
   int millisecond = 0;
 };
 
+// In the system's time zone as it is at the call: a change of zone shows in the next reading.
 LocalDateTime LocalNow();
 
 void SleepMs(int milliseconds);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/AddressCache.h"
+
 namespace vq {
 
 // A failed socket step: resolution, socket, connect, send, wait or read. The code is the
@@ -36,7 +38,11 @@ struct ReceiveResult {
 };
 
 // A UDP client that opens a fresh connected IPv4 socket at every Connect. Once connected,
-// only datagrams from the peer's address and port reach it. One owner thread; not shared.
+// only datagrams from the peer's address and port reach it. The host's address is looked up
+// at a Connect and kept for later ones, for at most TAddressCache::LifetimeNs; a step that fails
+// or a wait that runs out forgets it, so the next Connect looks the host up again: a server
+// that moved is followed within a minute, and one that does not answer costs a lookup per
+// Connect. One owner thread; not shared.
 class TUdpClient {
  public:
   static constexpr std::size_t BufferSize = 8192;
@@ -46,11 +52,13 @@ class TUdpClient {
   TUdpClient(const TUdpClient&) = delete;
   TUdpClient& operator=(const TUdpClient&) = delete;
 
-  // A change of host or port closes an open socket.
+  // A change of host closes an open socket and forgets the address; a change of port closes
+  // the socket.
   void SetHost(const std::string& host);
   void SetPort(std::uint16_t port);
 
-  // Closes the previous socket, resolves the host once and opens a socket connected to it.
+  // Closes the previous socket and opens one connected to the host's address, looking the
+  // host up unless its address is kept.
   void Connect();
   // Sends one datagram on the connected socket; a failure or a short send throws.
   void Send(std::span<const std::byte> datagram);
@@ -59,14 +67,24 @@ class TUdpClient {
   ReceiveResult Receive(std::chrono::milliseconds timeout);
   void Disconnect();
   bool Connected() const { return fd_ >= 0; }
+  // When the address in use was looked up (monotonic); nothing when the next Connect will look
+  // the host up.
+  std::optional<std::int64_t> AddressResolvedAtNs() const { return address_.ResolvedAtNs(); }
 
  private:
+  // The steps themselves, one implementation per system; the address policy around them is
+  // the same for both.
+  void OpenSocketTo(std::uint32_t address);
+  void SendOnSocket(std::span<const std::byte> datagram);
+  ReceiveResult ReadWithin(std::chrono::milliseconds timeout);
+  void CloseSocket();
   // Takes one entry from the socket's error queue, keeping the departure stamp it may carry;
   // false when the queue is empty.
   bool TakeFromErrorQueue();
 
   std::string host_;
   std::uint16_t port_ = 0;
+  TAddressCache address_;
   int fd_ = -1;
   std::optional<std::int64_t> departure_;
 };

@@ -3,6 +3,9 @@
 // metrics export adds: the program again with --metrics-dir. Each runs for the same time in a
 // process of its own (the responders run here, so their work is not counted); printed are CPU
 // time per second of running, peak resident memory and the ratios.
+// Users give the program host names, which it resolves through the system; so the program runs
+// once more against one responder on a loopback address that a name in /etc/hosts stands for
+// (the machine's own name where it is there), given once as that name and once as the address.
 //   vq_bench_app [SECONDS]   (60 when not given)
 
 #include <sys/resource.h>
@@ -12,10 +15,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netdb.h>
 
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
@@ -62,6 +72,59 @@ Cost Average(const Cost& a, const Cost& b) {
   return {(a.cpuMsPerSecond + b.cpuMsPerSecond) / 2, (a.peakRssMiB + b.peakRssMiB) / 2};
 }
 
+struct NamedLoopback {
+  std::string name;
+  std::string address;
+};
+
+bool IsLoopback(const std::string& address) {
+  in_addr parsed{};
+  return inet_pton(AF_INET, address.c_str(), &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
+}
+
+// What the system's resolver makes of `name`: its first IPv4 address.
+std::optional<std::string> Resolve(const std::string& name) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return {};
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text,
+            sizeof text);
+  freeaddrinfo(found);
+  return text;
+}
+
+// A name that /etc/hosts gives a loopback address, and that the resolver gives the same one:
+// the machine's own name when it is there, else the first other one. "localhost" does not
+// count, since the program takes it as 127.0.0.1 without asking the resolver. Only names in
+// the file are used, so no query ever leaves the machine.
+std::optional<NamedLoopback> FindNamedLoopback() {
+  char own[256] = {};
+  gethostname(own, sizeof own - 1);
+  std::vector<NamedLoopback> candidates;
+  std::ifstream hosts("/etc/hosts");
+  for (std::string line; std::getline(hosts, line);) {
+    std::istringstream fields(line.substr(0, line.find('#')));
+    std::string address;
+    if (!(fields >> address) || !IsLoopback(address)) continue;
+    for (std::string name; fields >> name;) {
+      if (name != "localhost" && Resolve(name) == address) candidates.push_back({name, address});
+    }
+  }
+  for (const NamedLoopback& candidate : candidates) {
+    if (candidate.name == own) return candidate;
+  }
+  if (candidates.empty()) return {};
+  return candidates.front();
+}
+
+void PrintProgram(const char* what, const Cost& cost, int probes, double seconds) {
+  std::printf("%-52s %8.2f ms CPU/s  %7.1f MiB peak RSS  (%d probes answered, %.1f/s)\n", what,
+              cost.cpuMsPerSecond, cost.peakRssMiB, probes, probes / seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,8 +144,11 @@ int main(int argc, char** argv) {
     program.push_back(responders.back()->Host());
   }
 
-  std::printf("Running each for %s s, the program four times...\n", seconds.c_str());
+  const std::optional<NamedLoopback> named = FindNamedLoopback();
+  std::printf("Running each for %s s, the program four times by address, twice by name...\n",
+              seconds.c_str());
   std::fflush(stdout);
+  const double runSeconds = std::atof(seconds.c_str());
   const Cost plain = Measure(program);
   int probes = 0;
   for (const auto& responder : responders) probes += responder->Received();
@@ -98,16 +164,38 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the program with --metrics-dir wrote no metrics file\n");
     return 1;
   }
-  const Cost bare = Measure({(here / "vq_bench_bare_window").string(), seconds});
-
-  std::printf("%-52s %8.2f ms CPU/s  %7.1f MiB peak RSS  (%d probes answered)\n",
-              "program, seven loopback responders (2 runs):", app.cpuMsPerSecond, app.peakRssMiB,
-              probes);
+  PrintProgram("program, seven loopback responders (2 runs):", app, probes, runSeconds);
   std::printf("%-52s %8.2f ms CPU/s  %7.1f MiB peak RSS\n",
               "program with --metrics-dir, file every tick (2 runs):", withMetrics.cpuMsPerSecond,
               withMetrics.peakRssMiB);
   std::printf("%-52s %+8.1f %%        (goal: at most +5 %%)\n", "metrics export adds:",
               100.0 * (withMetrics.cpuMsPerSecond / app.cpuMsPerSecond - 1.0));
+
+  std::unique_ptr<vq::test::IaxResponder> shared;
+  if (named) {
+    try {
+      // One responder answers all seven locations, at the mean of the delays above.
+      shared = std::make_unique<vq::test::IaxResponder>(
+          vq::test::IaxResponder::Mode::Pong, std::chrono::milliseconds(35), named->address);
+    } catch (const std::exception& error) {
+      std::printf("no run by name: %s\n", error.what());
+    }
+  } else {
+    std::printf("no name in /etc/hosts stands for a loopback address: no run by name\n");
+  }
+  if (shared) {
+    for (const std::string* host : {&named->name, &named->address}) {
+      const int before = shared->Received();
+      std::vector<std::string> run(program.begin(), program.begin() + 3);
+      run.insert(run.end(), responders.size(), *host);
+      const Cost cost = Measure(run);
+      const std::string what = "program, all seven as " + *host + ":";
+      PrintProgram(what.c_str(), cost, shared->Received() - before, runSeconds);
+    }
+  }
+  std::fflush(stdout);
+
+  const Cost bare = Measure({(here / "vq_bench_bare_window").string(), seconds});
   std::printf("%-52s %8.2f ms CPU/s  %7.1f MiB peak RSS\n",
               "bare Qt window, 26-line text every 1000 ms:", bare.cpuMsPerSecond, bare.peakRssMiB);
   std::printf("%-52s %8.2fx         %7.2fx\n",

@@ -75,7 +75,7 @@ Figures Measure(int delayMs, int probesPerWorker) {
         }
         vq::RecordProbe(board, k, measured, average);
         probes[k - 1].push_back(probe);
-        vq::PauseAfterProbe(measured);
+        vq::PauseAfterProbe(probe.startNs, measured);
       }
     });
   }

@@ -26,6 +26,9 @@ std::int64_t RealtimeNowNs() {
 LocalDateTime LocalNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
+  // localtime_r reads the time zone only once per process; tzset reads it again (TZ, or
+  // /etc/localtime when that changed), so rows follow a change of the system's time zone.
+  tzset();
   tm local{};
   localtime_r(&ts.tv_sec, &local);
   return LocalDateTime{local.tm_year + 1900,

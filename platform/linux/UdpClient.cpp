@@ -46,12 +46,11 @@ std::uint32_t ResolveIPv4(const std::string& host) {
   return first;
 }
 
-void TUdpClient::Connect() {
-  Disconnect();
+void TUdpClient::OpenSocketTo(std::uint32_t address) {
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port_);
-  peer.sin_addr.s_addr = ResolveIPv4(host_);
+  peer.sin_addr.s_addr = address;
 
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) ThrowSystem("socket", errno);
@@ -72,7 +71,7 @@ void TUdpClient::Connect() {
   fd_ = fd;
 }
 
-void TUdpClient::Send(std::span<const std::byte> datagram) {
+void TUdpClient::SendOnSocket(std::span<const std::byte> datagram) {
   if (fd_ < 0) ThrowSystem("send", ENOTCONN);
   ssize_t sent;
   do {
@@ -103,7 +102,7 @@ bool TUdpClient::TakeFromErrorQueue() {
   return true;
 }
 
-ReceiveResult TUdpClient::Receive(std::chrono::milliseconds timeout) {
+ReceiveResult TUdpClient::ReadWithin(std::chrono::milliseconds timeout) {
   if (fd_ < 0) ThrowSystem("receive", ENOTCONN);
   const std::int64_t deadline = MonotonicNowNs() + timeout.count() * 1'000'000;
   pollfd watch{fd_, POLLIN, 0};
@@ -152,8 +151,7 @@ ReceiveResult TUdpClient::Receive(std::chrono::milliseconds timeout) {
   return result;
 }
 
-void TUdpClient::Disconnect() {
-  if (fd_ < 0) return;
+void TUdpClient::CloseSocket() {
   shutdown(fd_, SHUT_WR);
   close(fd_);
   fd_ = -1;

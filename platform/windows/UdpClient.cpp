@@ -62,12 +62,12 @@ std::uint32_t ResolveIPv4(const std::string& host) {
   return first;
 }
 
-void TUdpClient::Connect() {
-  Disconnect();
+void TUdpClient::OpenSocketTo(std::uint32_t address) {
+  EnsureWinsock();
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port_);
-  peer.sin_addr.s_addr = ResolveIPv4(host_);
+  peer.sin_addr.s_addr = address;
 
   const SOCKET socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (socket == INVALID_SOCKET) ThrowLastSocketError("socket");
@@ -79,7 +79,7 @@ void TUdpClient::Connect() {
   fd_ = static_cast<int>(socket);
 }
 
-void TUdpClient::Send(std::span<const std::byte> datagram) {
+void TUdpClient::SendOnSocket(std::span<const std::byte> datagram) {
   if (fd_ < 0) ThrowSystem("send", WSAENOTCONN);
   const int sent = send(SocketOf(fd_), reinterpret_cast<const char*>(datagram.data()),
                         static_cast<int>(datagram.size()), 0);
@@ -87,7 +87,7 @@ void TUdpClient::Send(std::span<const std::byte> datagram) {
   if (static_cast<std::size_t>(sent) != datagram.size()) ThrowSystem("send", WSAEMSGSIZE);
 }
 
-ReceiveResult TUdpClient::Receive(std::chrono::milliseconds timeout) {
+ReceiveResult TUdpClient::ReadWithin(std::chrono::milliseconds timeout) {
   if (fd_ < 0) ThrowSystem("receive", WSAENOTCONN);
   const SOCKET socket = SocketOf(fd_);
   const std::int64_t deadline = MonotonicNowNs() + timeout.count() * 1'000'000;
@@ -121,8 +121,7 @@ ReceiveResult TUdpClient::Receive(std::chrono::milliseconds timeout) {
   return result;
 }
 
-void TUdpClient::Disconnect() {
-  if (fd_ < 0) return;
+void TUdpClient::CloseSocket() {
   const SOCKET socket = SocketOf(std::exchange(fd_, -1));
   shutdown(socket, SD_SEND);
   closesocket(socket);

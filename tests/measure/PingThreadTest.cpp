@@ -59,12 +59,13 @@ TEST(PauseAfterProbe, CountsFromTheAnswerNotFromTheWakeUp) {
   longAgo.answered = true;
   longAgo.endMonoNs = MonotonicNowNs() - 10'000'000'000;
   const std::int64_t start = MonotonicNowNs();
-  for (int i = 0; i < 20; ++i) PauseAfterProbe(longAgo);
+  for (int i = 0; i < 20; ++i) PauseAfterProbe(longAgo.endMonoNs - 5'000'000, longAgo);
   EXPECT_LT(MonotonicNowNs() - start, 700'000'000);
 
+  // A probe that failed at once still fills its slot before the pause.
   const std::int64_t failedAt = MonotonicNowNs();
-  PauseAfterProbe(std::nullopt);
-  EXPECT_GE(MonotonicNowNs() - failedAt, ProbePauseMs * 1'000'000LL);
+  PauseAfterProbe(failedAt, std::nullopt);
+  EXPECT_GE(MonotonicNowNs() - failedAt, (ReceiveTimeoutMs + ProbePauseMs) * 1'000'000LL);
 }
 
 TEST(ProbeOnce, FailuresThrowBeforeAnythingIsMeasured) {
@@ -130,6 +131,24 @@ TEST(TPing, UnreachableLocationsCountAsDropsAndKeepBeingProbed) {
     EXPECT_TRUE(board.DropFlag[2].load()) << host;
     EXPECT_EQ(board.AvgLatency[2].load(), 0) << host;
   }
+}
+
+TEST(TPing, AFailingLocationIsProbedOncePerSlot) {
+  // Nothing listens there: each probe fails at once (or, where the system does not report the
+  // port-unreachable, its wait runs out). Either way probe n starts no earlier than n slots
+  // and pauses after the first, so the count seen at any time has an exact upper bound.
+  constexpr std::int64_t cycleNs = (ReceiveTimeoutMs + ProbePauseMs) * 1'000'000LL;
+  MeasurementBoard board;
+  const std::int64_t launchedAt = MonotonicNowNs();
+  auto worker = LaunchWorker(board, test::UnusedLoopbackHost(), 6);
+  SleepMs(2500);
+  const Counter seen = board.PacketCount[6].load();
+  const std::int64_t seenBy = MonotonicNowNs();
+  EXPECT_LE(seen, static_cast<Counter>(1 + (seenBy - launchedAt) / cycleNs))
+      << "a failed probe was followed by the pause alone";
+  ASSERT_TRUE(WaitUntil([&] { return board.PacketCount[6].load() >= 3; }));
+  worker.reset();
+  EXPECT_EQ(board.DropCount[6].load(), board.PacketCount[6].load());
 }
 
 TEST(TPing, StopDuringTheWaitFinishesThatProbeOnly) {

@@ -52,19 +52,91 @@ TEST(ProbeRules, ElapsedPrefersTheKernelStampsWithinTheMonotonicBound) {
       {"departure alone does not shorten the monotonic interval", 50 * Ms, 3 * Ms, none, 50, false},
       {"departure before the reading is not believed", 50 * Ms, -2 * Ms, 49 * Ms, 49, true},
       {"departure after the arrival is not believed", 50 * Ms, 49 * Ms + 1, 49 * Ms, 49, true},
-      {"wall clock stepped back an hour", 30 * Ms, none, -3'600'000 * Ms + 30 * Ms, 30, false},
-      {"wall clock stepped forward an hour", 30 * Ms, none, 3'600'000 * Ms + 30 * Ms, 30, false},
+      {"arrival before the send", 30 * Ms, none, -1, 30, false},
       {"arrival just past the monotonic end", 30 * Ms, none, 30 * Ms + 1, 30, false},
   };
   const auto at = [&](std::optional<std::int64_t> after) {
     return after ? std::optional(real + *after) : std::nullopt;
   };
   for (const Case& c : cases) {
-    const ElapsedTime elapsed = MeasureElapsed(5 * Ms, 5 * Ms + c.monoNs, real,
-                                               at(c.departureAfterNs), at(c.arrivalAfterNs));
+    // The wall clock runs with the monotonic one here; steps are the next test's.
+    const ProbeClocks clocks{5 * Ms, real, 5 * Ms + c.monoNs, real + c.monoNs};
+    const ElapsedTime elapsed =
+        MeasureElapsed(clocks, at(c.departureAfterNs), at(c.arrivalAfterNs));
     EXPECT_EQ(elapsed.ms, c.ms) << c.name;
     EXPECT_EQ(elapsed.kernelTimed, c.kernelTimed) << c.name;
   }
+}
+
+TEST(ProbeRules, AWallClockStepDuringTheProbeLeavesTheMonotonicInterval) {
+  // The kernel stamps arrivals on the wall clock; when that clock steps while a probe is out,
+  // the stamped interval is off by the step, and only the monotonic interval is right.
+  const std::int64_t real = 1'700'000'000'000 * Ms;
+  struct Case {
+    const char* name;
+    std::int64_t monoNs;     // the true round trip, and a little wake-up lateness
+    std::int64_t stepNs;     // how far the wall clock stepped during the probe
+    bool stepBeforeArrival;  // whether the arrival stamp was taken after the step
+    Milliseconds ms;
+    bool kernelTimed;
+  };
+  const Case cases[] = {
+      {"steady clock", 400 * Ms, 0, false, 399, true},
+      {"NTP slewing well within the tolerance", 400 * Ms, 200'000, true, 399, true},
+      {"a step back at the tolerance", 400 * Ms, -ClockStepToleranceNs, true, 398, true},
+      {"a step back just past the tolerance", 400 * Ms, -ClockStepToleranceNs - 1, true, 400,
+       false},
+      {"a step forward just past the tolerance", 400 * Ms, ClockStepToleranceNs + 1, true, 400,
+       false},
+      {"a 400 ms answer, 300 ms step back", 400 * Ms, -300 * Ms, true, 400, false},
+      {"a 1010 ms answer, 1000 ms step back: still a drop", 1010 * Ms, -1000 * Ms, true, 1010,
+       false},
+      {"a 400 ms answer, 300 ms step forward", 400 * Ms, 300 * Ms, true, 400, false},
+      {"a step back after the arrival", 400 * Ms, -300 * Ms, false, 400, false},
+      {"an hour back", 30 * Ms, -3'600'000 * Ms, true, 30, false},
+      {"an hour forward", 30 * Ms, 3'600'000 * Ms, true, 30, false},
+  };
+  for (const Case& c : cases) {
+    // The answer truly arrived 1 ms before the worker read the clocks.
+    const std::int64_t arrival = real + c.monoNs - Ms + (c.stepBeforeArrival ? c.stepNs : 0);
+    const ProbeClocks clocks{5 * Ms, real, 5 * Ms + c.monoNs, real + c.monoNs + c.stepNs};
+    const ElapsedTime elapsed = MeasureElapsed(clocks, std::nullopt, arrival);
+    EXPECT_EQ(elapsed.ms, c.ms) << c.name;
+    EXPECT_EQ(elapsed.kernelTimed, c.kernelTimed) << c.name;
+  }
+  const ProbeClocks stepped{5 * Ms, real, 5 * Ms + 1010 * Ms, real + 10 * Ms};
+  EXPECT_FALSE(IsSuccess(
+      ProbeMeasurement{true, MeasureElapsed(stepped, std::nullopt, real + 9 * Ms).ms, false, 0}));
+}
+
+TEST(ProbeRules, AFailedProbeTakesItsWholeSlotBeforeThePause) {
+  const std::int64_t start = 40'000 * Ms;
+  const std::int64_t pause = ProbePauseMs * Ms;
+  const std::int64_t slot = ReceiveTimeoutMs * Ms;
+  const auto measured = [](bool answered, std::int64_t endNs) {
+    return std::optional(ProbeMeasurement{answered, 0, false, endNs});
+  };
+  struct Case {
+    const char* name;
+    std::int64_t nowNs;
+    std::optional<ProbeMeasurement> probe;
+    std::int64_t nextNs;
+  };
+  const Case cases[] = {
+      {"answered: the pause from the arrival", start + 40 * Ms, measured(true, start + 35 * Ms),
+       start + 35 * Ms + pause},
+      {"woke late after the answer", start + 900 * Ms, measured(true, start + 35 * Ms),
+       start + 35 * Ms + pause},
+      {"no answer: the pause from the end of the wait", start + slot + 3 * Ms,
+       measured(false, start + 2 * Ms + slot), start + 2 * Ms + slot + pause},
+      {"failed at once", start + 1 * Ms, std::nullopt, start + slot + pause},
+      {"failed half-way", start + 500 * Ms, std::nullopt, start + slot + pause},
+      {"failed at the end of the slot", start + slot, std::nullopt, start + slot + pause},
+      {"failed after a lookup longer than the slot", start + 5000 * Ms, std::nullopt,
+       start + 5000 * Ms + pause},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NextProbeStartNs(start, c.nowNs, c.probe), c.nextNs) << c.name;
 }
 
 TEST(RunningAverage, KeepsItsFractionAndCapsTheWeightOfHistory) {

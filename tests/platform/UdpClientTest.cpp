@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,55 @@ TEST(UdpClient, EveryConnectOpensAFreshSocket) {
   client.Disconnect();
   EXPECT_FALSE(client.Connected());
   EXPECT_THROW(client.Send(Hello), ESocketError);
+}
+
+// One exchange on `client`: whether it was answered, or nothing when a step failed.
+std::optional<bool> Answered(TUdpClient& client, std::chrono::milliseconds timeout) {
+  try {
+    client.Connect();
+    client.Send(Hello);
+    return client.Receive(timeout).received;
+  } catch (const ESocketError&) {
+    return std::nullopt;
+  }
+}
+
+TEST(UdpClient, KeepsTheAddressWhileAnswersComeAndLooksUpAgainAfterAnyOther) {
+  // One responder at a time: some systems here have a single loopback address for them.
+  TUdpClient client;
+  client.SetPort(Port);
+  std::optional<std::int64_t> resolvedAt;
+  {
+    IaxResponder answering(IaxResponder::Mode::Pong);
+    client.SetHost(answering.Host());
+    EXPECT_FALSE(client.AddressResolvedAtNs().has_value());
+    ASSERT_EQ(Answered(client, 1020ms), std::optional(true));
+    resolvedAt = client.AddressResolvedAtNs();
+    ASSERT_TRUE(resolvedAt.has_value());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Answered(client, 1020ms), std::optional(true));
+      EXPECT_EQ(client.AddressResolvedAtNs(), resolvedAt) << "looked up again after an answer";
+    }
+    EXPECT_EQ(answering.Received(), 4);
+  }
+  {
+    IaxResponder silent(IaxResponder::Mode::Silent);
+    client.SetHost(silent.Host());
+    EXPECT_EQ(Answered(client, 300ms), std::optional(false));
+    EXPECT_FALSE(client.AddressResolvedAtNs().has_value()) << "kept after no answer";
+  }
+  // A refused port, or where the refusal is not reported, a wait that runs out.
+  client.SetHost(test::UnusedLoopbackHost());
+  EXPECT_NE(Answered(client, 300ms), std::optional(true));
+  EXPECT_FALSE(client.AddressResolvedAtNs().has_value()) << "kept after a failure";
+
+  IaxResponder answering(IaxResponder::Mode::Pong);
+  client.SetHost(answering.Host());
+  ASSERT_EQ(Answered(client, 1020ms), std::optional(true));
+  ASSERT_TRUE(client.AddressResolvedAtNs().has_value());
+  EXPECT_GT(*client.AddressResolvedAtNs(), *resolvedAt);
+  client.SetHost("localhost");
+  EXPECT_FALSE(client.AddressResolvedAtNs().has_value()) << "another host, another address";
 }
 
 }  // namespace

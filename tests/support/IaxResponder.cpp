@@ -66,6 +66,23 @@ int BindFreeLoopback(std::string& host, bool probeOnly) {
   throw std::runtime_error("no free loopback address for a responder");
 }
 
+int BindGivenLoopback(const std::string& host) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(ServerPort);
+  if (inet_pton(AF_INET, host.c_str(), &local.sin_addr) != 1 ||
+      (ntohl(local.sin_addr.s_addr) >> 24) != 127)
+    throw std::invalid_argument("not a loopback address: " + host);
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) Fail("socket");
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    const int code = errno;
+    close(fd);
+    throw std::system_error(code, std::system_category(), "bind " + host);
+  }
+  return fd;
+}
+
 }  // namespace
 
 struct IaxResponder::Pending {
@@ -75,8 +92,11 @@ struct IaxResponder::Pending {
 };
 
 IaxResponder::IaxResponder(Mode mode, std::chrono::milliseconds delay)
-    : mode_(mode), delayMs_(delay.count()) {
-  fd_ = BindFreeLoopback(host_, false);
+    : IaxResponder(mode, delay, std::string()) {}
+
+IaxResponder::IaxResponder(Mode mode, std::chrono::milliseconds delay, const std::string& host)
+    : mode_(mode), delayMs_(delay.count()), host_(host) {
+  fd_ = host_.empty() ? BindFreeLoopback(host_, false) : BindGivenLoopback(host_);
   const int on = 1;
   setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   const int stamping =

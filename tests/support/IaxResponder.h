@@ -32,6 +32,9 @@ class IaxResponder {
 
   explicit IaxResponder(Mode mode = Mode::Pong,
                         std::chrono::milliseconds delay = std::chrono::milliseconds{0});
+  // Listens on the given loopback address, port 4569, instead of one of its own: the address a
+  // host name resolves to, for instance. Throws when the address cannot be bound.
+  IaxResponder(Mode mode, std::chrono::milliseconds delay, const std::string& host);
   ~IaxResponder();
   IaxResponder(const IaxResponder&) = delete;
   IaxResponder& operator=(const IaxResponder&) = delete;

@@ -83,6 +83,13 @@ std::uint16_t PortOf(SOCKET s) {
   return ntohs(local.sin_port);
 }
 
+// The mode, once the host asked for is the one address responders can listen on here; checked
+// before the responder's thread starts.
+IaxResponder::Mode OnlyOnResponderHost(IaxResponder::Mode mode, const std::string& host) {
+  if (host != ResponderHost) throw std::invalid_argument("responders listen on 127.0.0.1 only");
+  return mode;
+}
+
 SOCKET SocketOf(int fd) {
   return static_cast<SOCKET>(static_cast<std::intptr_t>(fd));
 }
@@ -105,6 +112,9 @@ IaxResponder::IaxResponder(Mode mode, std::chrono::milliseconds delay)
   wakeFd_ = static_cast<int>(BoundSocket(0));
   thread_ = std::thread([this] { Serve(); });
 }
+
+IaxResponder::IaxResponder(Mode mode, std::chrono::milliseconds delay, const std::string& host)
+    : IaxResponder(OnlyOnResponderHost(mode, host), delay) {}
 
 IaxResponder::~IaxResponder() {
   const SOCKET waker = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
