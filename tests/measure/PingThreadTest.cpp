@@ -70,7 +70,7 @@ TEST(PauseAfterProbe, CountsFromTheAnswerNotFromTheWakeUp) {
 
 TEST(ProbeOnce, FailuresThrowBeforeAnythingIsMeasured) {
   TUdpClient client;
-  EXPECT_THROW(ProbeOnce("no-such-location.invalid", client), ESocketError);
+  EXPECT_THROW(ProbeOnce(test::UnresolvableHost(), client), ESocketError);
   if (test::Loopback().portUnreachableReported) {
     EXPECT_THROW(ProbeOnce(test::UnusedLoopbackHost(), client), ESocketError);
   }
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, WorkerAgainstServer,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TPing, UnreachableLocationsCountAsDropsAndKeepBeingProbed) {
-  for (const std::string& host : {test::UnusedLoopbackHost(), std::string("nowhere.invalid")}) {
+  for (const std::string& host : {test::UnusedLoopbackHost(), test::UnresolvableHost()}) {
     MeasurementBoard board;
     auto worker = LaunchWorker(board, host, 2);
     ASSERT_TRUE(WaitUntil([&] { return board.PacketCount[2].load() >= 3; })) << host;

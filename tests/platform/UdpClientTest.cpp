@@ -38,7 +38,7 @@ TEST(ResolveIPv4, TakesLiteralsAndLocalhostInAnyCaseAndRefusesUnknownNames) {
                                                   {"10.1.2.3", {10, 1, 2, 3}}};
   for (const auto& [host, expected] : cases)
     EXPECT_EQ(OctetsOf(ResolveIPv4(host)), expected) << host;
-  EXPECT_THROW(ResolveIPv4("no-such-host.invalid"), ESocketError);
+  EXPECT_THROW(ResolveIPv4(test::UnresolvableHost()), ESocketError);
 }
 
 struct Exchange {

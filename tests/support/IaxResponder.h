@@ -71,6 +71,10 @@ class IaxResponder {
 // port-unreachable.
 std::string UnusedLoopbackHost();
 
+// A host name that no resolver can answer and that never leaves the machine: its first label is
+// longer than a DNS query can carry (63 bytes), so the lookup fails before any query is sent.
+inline std::string UnresolvableHost() { return std::string(64, 'x') + ".invalid"; }
+
 // What the sockets of the system the tests run on can show.
 struct LoopbackFacts {
   bool arrivalsKernelStamped;    // the kernel stamps an answer's arrival
