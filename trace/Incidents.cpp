@@ -4,8 +4,6 @@
 #include <array>
 #include <memory>
 
-#include "trace/RowCursor.h"
-
 namespace vq::trace {
 namespace {
 
@@ -60,7 +58,12 @@ class SlidingMedian {
     --n_;
     if (x < median_) --below_;
   }
-  bool Empty() const { return n_ == 0; }
+  void Clear() {
+    counts_->fill(0);
+    n_ = 0;
+    below_ = 0;
+    median_ = 0;
+  }
   // The lower median of the samples in the window; the window must not be empty.
   std::uint16_t Median() {
     const std::uint32_t k = (n_ - 1) / 2;
@@ -107,34 +110,107 @@ void FindOutages(const TraceColumns& columns, const std::vector<TimedBlock>& tim
   }
 }
 
-void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline, int k,
-                std::vector<Incident>& out) {
-  SpanJoiner spikes(IncidentKind::LatencySpike, {k}, out);
-  SlidingMedian window;
-  RowCursor lead(columns, timeline);  // the next sample to enter the window
-  RowCursor trail(lead);              // the oldest sample in it
-  RowCursor at(lead);
-  lead.ToSample(k);
-  trail.ToSample(k);
-  for (at.ToSample(k); at.Valid(); at.NextSample(k)) {
-    const LocalSeconds t = at.Time();
-    while (lead.Valid() && lead.Segment() == at.Segment() &&
-           lead.Time() <= t + SpikeWindowHalfSeconds) {
-      window.Add(lead.Latency(k));
-      lead.NextSample(k);
+// The spike test of one series as its samples come in, in file order. The samples of a
+// clock minute are judged against the median of that minute and the five minutes either side
+// of it, once those have come (or the segment has ended): one median a minute, not a sample.
+class SpikeFinder {
+ public:
+  SpikeFinder(int k, std::vector<Incident>& out) : spikes_(IncidentKind::LatencySpike, {k}, out) {}
+
+  void Add(LocalSeconds t, std::uint16_t x) {
+    const LocalSeconds minute = t / 60;
+    if (minutes_.empty() || minute > minutes_.back().minute) {
+      while (judged_ < minutes_.size() && minutes_[judged_].minute + SpikeWindowMinutes < minute) {
+        JudgeMinute();
+      }
+      minutes_.push_back({minute, samples_.size()});
     }
-    while (trail.Row() < at.Row() &&
-           (trail.Segment() != at.Segment() || trail.Time() < t - SpikeWindowHalfSeconds)) {
-      window.Remove(trail.Latency(k));
-      trail.NextSample(k);
+    samples_.push_back({t, x});
+    window_.Add(x);
+  }
+  // The segment ends: the clock starts afresh after it.
+  void Flush() {
+    while (judged_ < minutes_.size()) JudgeMinute();
+    samples_.clear();
+    minutes_.clear();
+    head_ = 0;
+    judged_ = 0;
+    window_.Clear();
+  }
+
+ private:
+  static constexpr LocalSeconds SpikeWindowMinutes = SpikeWindowHalfSeconds / 60;
+  struct Sample {
+    LocalSeconds t;
+    std::uint16_t x;
+  };
+  struct Minute {
+    LocalSeconds minute;
+    std::size_t firstSample;
+  };
+
+  std::size_t MinuteEnd(std::size_t m) const {
+    return m + 1 < minutes_.size() ? minutes_[m + 1].firstSample : samples_.size();
+  }
+
+  void JudgeMinute() {
+    const LocalSeconds minute = minutes_[judged_].minute;
+    while (minutes_[head_].minute + SpikeWindowMinutes < minute) {
+      for (std::size_t i = minutes_[head_].firstSample; i < MinuteEnd(head_); ++i) {
+        window_.Remove(samples_[i].x);
+      }
+      ++head_;
     }
-    if (window.Empty()) continue;
-    const int median = window.Median();
-    const int x = at.Latency(k);
-    if (x > std::max(2 * median, median + SpikeMarginMs)) {
-      spikes.Add(t, static_cast<std::uint16_t>(x));
+    const int median = window_.Median();
+    const int threshold = std::max(2 * median, median + SpikeMarginMs);
+    for (std::size_t i = minutes_[judged_].firstSample; i < MinuteEnd(judged_); ++i) {
+      if (samples_[i].x > threshold) spikes_.Add(samples_[i].t, samples_[i].x);
+    }
+    ++judged_;
+    // Now and then, forget what no window needs any more, so the buffers stay small.
+    if (head_ > 64 && head_ * 2 > minutes_.size()) {
+      const std::size_t dropped = minutes_[head_].firstSample;
+      samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(dropped));
+      minutes_.erase(minutes_.begin(), minutes_.begin() + static_cast<std::ptrdiff_t>(head_));
+      for (Minute& m : minutes_) m.firstSample -= dropped;
+      judged_ -= head_;
+      head_ = 0;
     }
   }
+
+  SpanJoiner spikes_;
+  SlidingMedian window_;
+  std::vector<Sample> samples_;
+  std::vector<Minute> minutes_;
+  std::size_t head_ = 0;    // the oldest minute in the window
+  std::size_t judged_ = 0;  // the next minute to judge
+};
+
+void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline, int k,
+                std::vector<Incident>& out) {
+  SpikeFinder finder(k, out);
+  const auto& drops = columns.DropSeconds();
+  std::size_t drop = 0;
+  for (const TimedBlock& block : timeline) {
+    if (block.newSegment) finder.Flush();
+    RowIndex row = block.firstRow;
+    const RowIndex end = block.firstRow + block.rows;
+    while (drop < drops.size() && drops[drop].row < row) ++drop;
+    while (row < end) {
+      RowIndex run = 0;
+      const std::uint16_t* latency = columns.LatencyRun(k, row, run);
+      run = std::min(run, end - row);
+      for (RowIndex i = 0; i < run; ++i, ++row) {
+        if (drop < drops.size() && drops[drop].row == row) {
+          // A location whose count rose logs its stale last latency: no sample.
+          if (drops[drop++].rise[k] > 0) continue;
+        }
+        const std::uint16_t x = latency[i];
+        if (x != 0) finder.Add(block.start + (row - block.firstRow), x);
+      }
+    }
+  }
+  finder.Flush();
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ namespace vq::trace {
 inline constexpr int LocalOutageQuorum = 5;
 // Spans of the same kind less than this many seconds apart are one incident.
 inline constexpr LocalSeconds IncidentJoinSeconds = 3;
-// A latency sample is a spike above max(2 x median, median + 50 ms), the median over the
-// location's samples in the ten minutes around it.
+// A latency sample is a spike above max(2 x median, median + 50 ms), the median of the
+// location's samples in the ten minutes around it: its own clock minute and the five
+// minutes before and after it.
 inline constexpr LocalSeconds SpikeWindowHalfSeconds = 300;
 inline constexpr int SpikeMarginMs = 50;
 

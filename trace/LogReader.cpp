@@ -35,20 +35,28 @@ LogReader::LogReader(std::optional<DateOrder> preferred) {
 }
 
 std::size_t LogReader::ReadLines(std::string_view bytes) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const void* found = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
-    if (found == nullptr) break;
-    const std::size_t end =
-        static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-    std::size_t lineEnd = end;
-    if (lineEnd > pos && bytes[lineEnd - 1] == '\r') --lineEnd;
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* p = begin;
+  while (p < end) {
     ++lineNumber_;
-    ReadLine(bytes.substr(pos, lineEnd - pos));
-    pos = end + 1;
+    if (const char* next = ReadPlainRow(p, end)) {
+      p = next;
+      continue;
+    }
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (found == nullptr) {
+      --lineNumber_;
+      break;
+    }
+    const char* const lineEnd = static_cast<const char*>(found);
+    const char* const textEnd = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+    ReadLine(std::string_view(p, static_cast<std::size_t>(textEnd - p)));
+    p = lineEnd + 1;
   }
-  offset_ += pos;
-  return pos;
+  const auto used = static_cast<std::size_t>(p - begin);
+  offset_ += used;
+  return used;
 }
 
 void LogReader::Skip() {
@@ -64,6 +72,61 @@ void LogReader::ReadLine(std::string_view line) {
                        ? ReadHeader(line)
                        : ReadRow(line, separators));
   if (!ok) Skip();
+}
+
+const char* LogReader::ReadPlainRow(const char* p, const char* end) {
+  // The common row, read in one pass straight from the buffer: date and time without
+  // separators of their own, fourteen plain numbers, the line end. Anything else (and a line
+  // not yet whole) takes the general way.
+  const char* const line = p;
+  const char* dateEnd = p;
+  if (haveLastRow_ && static_cast<std::size_t>(end - p) > lastDateText_.size() &&
+      std::memcmp(p, lastDateText_.data(), lastDateText_.size()) == 0 &&
+      p[lastDateText_.size()] == FieldSeparator) {
+    dateEnd = p + lastDateText_.size();
+  } else {
+    while (dateEnd < end && *dateEnd != FieldSeparator && *dateEnd != '\n') ++dateEnd;
+    if (dateEnd == end || dateEnd == p || *dateEnd != FieldSeparator) return nullptr;
+  }
+  const char* timeEnd = dateEnd + 1;
+  while (timeEnd < end && *timeEnd != FieldSeparator && *timeEnd != '\n') ++timeEnd;
+  if (timeEnd == end || *timeEnd != FieldSeparator) return nullptr;
+
+  RowValues values;
+  p = timeEnd + 1;
+  for (int field = 0; field < static_cast<int>(ValueFields); ++field) {
+    std::uint64_t v = 0;
+    const char* const start = p;
+    unsigned digit = 0;
+    while (p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) <= 9) {
+      v = v * 10 + digit;
+      ++p;
+    }
+    const std::ptrdiff_t digits = p - start;
+    if (digits == 0 || digits > MaxCountDigits || p == end) return nullptr;
+    if (field < SeriesCount) {
+      if (digits > 5 || v > 0xFFFF) return nullptr;
+      values.latency[field] = static_cast<std::uint16_t>(v);
+    } else {
+      values.counts[field - SeriesCount] = v;
+    }
+    const char expected = field + 1 < static_cast<int>(ValueFields) ? FieldSeparator : '\r';
+    if (*p != expected) {
+      if (expected != '\r' || *p != '\n') return nullptr;
+      --p;  // a bare LF
+    } else if (expected == '\r' && (p + 1 == end || p[1] != '\n')) {
+      return nullptr;
+    }
+    ++p;
+  }
+  const std::optional<int> second = ParseTimeOfDay(
+      std::string_view(dateEnd + 1, static_cast<std::size_t>(timeEnd - dateEnd - 1)));
+  if (!second) return nullptr;
+  const std::string_view dateText(line, static_cast<std::size_t>(dateEnd - line));
+  const std::optional<std::uint32_t> date = DateIndex(dateText);
+  if (!date) return nullptr;
+  AcceptRow(dateText, *date, *second, values);
+  return p + 1;
 }
 
 void LogReader::StartRun(bool hasHeader, std::uint32_t labels) {
@@ -148,17 +211,22 @@ bool LogReader::ReadRow(std::string_view line, std::size_t separators) {
   }
   if (!second) return false;
 
-  std::array<std::uint16_t, SeriesCount> latency;
-  std::array<std::uint64_t, SeriesCount> counts;
+  RowValues parsed;
   for (int k = 0; k < SeriesCount; ++k) {
     std::uint64_t value = 0;
     if (!ParseCount(values[k], value, 5) || value > 0xFFFF) return false;
-    latency[k] = static_cast<std::uint16_t>(value);
-    if (!ParseCount(values[SeriesCount + k], counts[k])) return false;
+    parsed.latency[k] = static_cast<std::uint16_t>(value);
+    if (!ParseCount(values[SeriesCount + k], parsed.counts[k])) return false;
   }
   const std::optional<std::uint32_t> date = DateIndex(dateText);
   if (!date) return false;
+  AcceptRow(dateText, *date, *second, parsed);
+  return true;
+}
 
+void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int second,
+                          const RowValues& values) {
+  const auto& counts = values.counts;
   if (!runOpen_) StartRun(false, static_cast<std::uint32_t>(columns_.labels_.size() - 1));
 
   // Counts restart at 0 with each header. One that fell without a header comes from a run
@@ -183,22 +251,22 @@ bool LogReader::ReadRow(std::string_view line, std::size_t separators) {
   std::vector<Block>& blocks = columns_.blocks_;
   const bool sameRun = !blocks.empty() && columns_.runs_.back().firstRow < columns_.rows_;
   std::uint8_t dayShift = 0;
-  if (haveLastRow_ && *date == lastDate_) {
+  if (haveLastRow_ && date == lastDate_) {
     dayShift = blocks.back().dayShift;
     // Two clock readings across midnight: yesterday's date with the new day's 00:00:00.
-    if (*second == 0 && dayShift == 0 && lastSecondOfDay_ > ClockStepSeconds) dayShift = 1;
+    if (second == 0 && dayShift == 0 && lastSecondOfDay_ > ClockStepSeconds) dayShift = 1;
   }
-  const bool extends = haveLastRow_ && sameRun && *date == lastDate_ &&
-                       dayShift == blocks.back().dayShift && *second == lastSecondOfDay_ + 1;
+  const bool extends = haveLastRow_ && sameRun && date == lastDate_ &&
+                       dayShift == blocks.back().dayShift && second == lastSecondOfDay_ + 1;
   if (extends) {
     ++blocks.back().rows;
   } else {
-    blocks.push_back({*date, dayShift, *second, columns_.rows_, 1});
+    blocks.push_back({date, dayShift, second, columns_.rows_, 1});
   }
   // Which reading of day and month keeps the file going forward.
-  if (haveLastRow_ && *date != lastDate_) {
+  if (haveLastRow_ && date != lastDate_) {
     const DateEntry& from = columns_.dates_[lastDate_];
-    const DateEntry& to = columns_.dates_[*date];
+    const DateEntry& to = columns_.dates_[date];
     if (from.shape == to.shape) {
       DateShape& shape = columns_.shapes_[to.shape];
       for (int order = 0; order < DateOrderCount; ++order) {
@@ -210,12 +278,11 @@ bool LogReader::ReadRow(std::string_view line, std::size_t separators) {
   }
 
   if (anyDrop) columns_.drops_.push_back(drop);
-  columns_.AppendRow(latency);
-  if (!haveLastRow_ || *date != lastDate_) lastDateText_.assign(dateText);
-  lastDate_ = *date;
-  lastSecondOfDay_ = *second;
+  columns_.AppendRow(values.latency);
+  if (!haveLastRow_ || date != lastDate_) lastDateText_.assign(dateText);
+  lastDate_ = date;
+  lastSecondOfDay_ = second;
   haveLastRow_ = true;
-  return true;
 }
 
 }  // namespace vq::trace

@@ -29,7 +29,16 @@ class LogReader {
   const TraceColumns& Columns() const { return columns_; }
 
  private:
+  struct RowValues {
+    std::array<std::uint16_t, SeriesCount> latency;
+    std::array<std::uint64_t, SeriesCount> counts;
+  };
+
   void ReadLine(std::string_view line);
+  // The end of the row at `p` when it is a plain one, read and taken; nullptr otherwise.
+  const char* ReadPlainRow(const char* p, const char* end);
+  void AcceptRow(std::string_view dateText, std::uint32_t date, int second,
+                 const RowValues& values);
   bool ReadHeader(std::string_view line);
   bool ReadRow(std::string_view line, std::size_t separators);
   std::optional<std::uint32_t> DateIndex(std::string_view text);
