@@ -16,10 +16,12 @@ class SpanJoiner {
   SpanJoiner(const SpanJoiner&) = delete;
   SpanJoiner& operator=(const SpanJoiner&) = delete;
 
-  void Add(LocalSeconds t, std::uint16_t latency = 0) {
+  // `where`: the locations affected in that second, when they vary (a bit per series).
+  void Add(LocalSeconds t, std::uint16_t latency = 0, unsigned where = 0) {
     if (open_ && t >= start_ && t - end_ < IncidentJoinSeconds) {
       end_ = std::max(end_, t + 1);
       peak_ = std::max(peak_, latency);
+      where_ |= where;
       return;
     }
     Close();
@@ -27,10 +29,16 @@ class SpanJoiner {
     start_ = t;
     end_ = t + 1;
     peak_ = latency;
+    where_ = where;
   }
   void Close() {
-    if (open_) out_.push_back({kind_, start_, end_, locations_, peak_});
+    if (!open_) return;
     open_ = false;
+    std::vector<int> locations = locations_;
+    for (int k = 0; k < SeriesCount; ++k) {
+      if ((where_ >> k & 1u) != 0) locations.push_back(k);
+    }
+    out_.push_back({kind_, start_, end_, std::move(locations), peak_});
   }
 
  private:
@@ -41,6 +49,7 @@ class SpanJoiner {
   LocalSeconds start_ = 0;
   LocalSeconds end_ = 0;
   std::uint16_t peak_ = 0;
+  unsigned where_ = 0;
 };
 
 // The median of a sliding window of latencies: a count per millisecond value and a marker
@@ -88,7 +97,7 @@ class SlidingMedian {
 
 void FindOutages(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                  std::vector<Incident>& out) {
-  SpanJoiner local(IncidentKind::LocalOutage, {0, 1, 2, 3, 4, 5, 6}, out);
+  SpanJoiner local(IncidentKind::LocalOutage, {}, out);
   std::vector<std::unique_ptr<SpanJoiner>> location;
   for (int k = 0; k < SeriesCount; ++k) {
     location.push_back(
@@ -101,7 +110,9 @@ void FindOutages(const TraceColumns& columns, const std::vector<TimedBlock>& tim
     if (b == timeline.size()) break;
     const LocalSeconds t = timeline[b].start + (drops.row - timeline[b].firstRow);
     if (IsLocalOutage(drops)) {
-      local.Add(t);
+      unsigned where = 0;
+      for (int k = 0; k < SeriesCount; ++k) where |= drops.rise[k] > 0 ? 1u << k : 0u;
+      local.Add(t, 0, where);
       continue;
     }
     for (int k = 0; k < SeriesCount; ++k) {

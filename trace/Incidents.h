@@ -26,7 +26,7 @@ struct Incident {
   IncidentKind kind;
   LocalSeconds start;          // the first second affected
   LocalSeconds end;            // the second after the last one affected
-  std::vector<int> locations;  // series 0..6
+  std::vector<int> locations;  // series 0..6; for a local outage, those that dropped
   std::uint16_t peakMs = 0;    // latency spikes: the highest sample
   LocalSeconds Duration() const { return end - start; }
 };
