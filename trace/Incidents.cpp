@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 
+#include "trace/SideBySide.h"
+
 namespace vq::trace {
 namespace {
 
@@ -234,9 +236,20 @@ bool IsLocalOutage(const DropSecond& drops) {
 
 std::vector<Incident> FindIncidents(const TraceColumns& columns,
                                     const std::vector<TimedBlock>& timeline) {
+  // The series are independent: half of them on a second core.
   std::vector<Incident> incidents;
-  FindOutages(columns, timeline, incidents);
-  for (int k = 0; k < SeriesCount; ++k) FindSpikes(columns, timeline, k, incidents);
+  std::vector<Incident> beside;
+  constexpr int BesideSeries = 4;
+  RunSideBySide(
+      [&] {
+        for (int k = 0; k < BesideSeries; ++k) FindSpikes(columns, timeline, k, beside);
+      },
+      [&] {
+        FindOutages(columns, timeline, incidents);
+        for (int k = BesideSeries; k < SeriesCount; ++k)
+          FindSpikes(columns, timeline, k, incidents);
+      });
+  incidents.insert(incidents.end(), beside.begin(), beside.end());
   std::stable_sort(incidents.begin(), incidents.end(), [](const Incident& a, const Incident& b) {
     if (a.start != b.start) return a.start < b.start;
     if (a.kind != b.kind) return a.kind < b.kind;

@@ -38,6 +38,11 @@ std::size_t LogReader::ReadLines(std::string_view bytes) {
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
   const char* p = begin;
+  if (discarding_) {
+    const void* found = std::memchr(p, '\n', bytes.size());
+    p = found == nullptr ? end : static_cast<const char*>(found) + 1;
+    discarding_ = found == nullptr;
+  }
   while (p < end) {
     ++lineNumber_;
     if (const char* next = ReadPlainRow(p, end)) {
@@ -46,6 +51,14 @@ std::size_t LogReader::ReadLines(std::string_view bytes) {
     }
     const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     if (found == nullptr) {
+      // A "line" this long is no row: skip it to its end, however far that is, rather than
+      // wait for it whole.
+      if (end - p > static_cast<std::ptrdiff_t>(MaxLineBytes)) {
+        Skip();
+        discarding_ = true;
+        p = end;
+        break;
+      }
       --lineNumber_;
       break;
     }

@@ -15,6 +15,9 @@ namespace vq::trace {
 // has written so far can be read, and what it writes later read on from where this stopped.
 class LogReader {
  public:
+  // No row comes near this length; a longer line is skipped unread.
+  static constexpr std::size_t MaxLineBytes = 64 * 1024;
+
   // `preferred`: the reader's own short date order, for day and month that nothing else tells.
   explicit LogReader(std::optional<DateOrder> preferred = std::nullopt);
 
@@ -48,6 +51,7 @@ class LogReader {
   TraceColumns columns_;
   std::uint64_t offset_ = 0;
   std::uint64_t lineNumber_ = 0;
+  bool discarding_ = false;  // within an overlong line, up to its end
 
   // The last accepted row, what the next one is measured against.
   std::string lastDateText_;

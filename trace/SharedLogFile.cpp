@@ -14,7 +14,6 @@ std::uint64_t ReadLogFile(const std::string& path, LogReader& reader) {
   std::size_t held = 0;
   std::uint64_t offset = start;
   for (;;) {
-    if (held == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than a block
     const std::size_t got = file.ReadAt(offset, buffer.data() + held, buffer.size() - held);
     if (got == 0) break;
     offset += got;

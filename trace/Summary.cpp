@@ -6,6 +6,8 @@
 #include <memory>
 #include <numeric>
 
+#include "trace/SideBySide.h"
+
 namespace vq::trace {
 namespace {
 
@@ -159,16 +161,20 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
   }
   summary.runs = static_cast<std::uint64_t>(std::count(runSeen.begin(), runSeen.end(), true));
 
-  for (int k = 0; k < SeriesCount; ++k) {
-    LocationSummary& location = summary.locations[k];
-    location.label = columns.Labels()[labels][k];
-    location.seconds = summary.coveredS;
-    SummarizeSeries(columns, slices, k, location);
-    if (location.seconds > 0) {
-      location.dropsPerHour =
-          static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
+  const auto summarizeSeries = [&](int first, int end) {
+    for (int k = first; k < end; ++k) {
+      LocationSummary& location = summary.locations[k];
+      location.label = columns.Labels()[labels][k];
+      location.seconds = summary.coveredS;
+      SummarizeSeries(columns, slices, k, location);
+      if (location.seconds > 0) {
+        location.dropsPerHour =
+            static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
+      }
     }
-  }
+  };
+  // Each series writes only its own entry: half of them on a second core.
+  RunSideBySide([&] { summarizeSeries(0, 4); }, [&] { summarizeSeries(4, SeriesCount); });
   summary.byRank = RankLocations(summary.locations);
   for (int r = 0; r < SeriesCount; ++r) summary.locations[summary.byRank[r]].rank = r + 1;
 

@@ -181,6 +181,19 @@ TEST_F(LogReaderTest, MalformedLinesAreSkippedCountedAndNeverTaken) {
   EXPECT_EQ(log.summary.gapS, 0u);
 }
 
+TEST_F(LogReaderTest, AnOverlongLineIsSkippedWithoutHoldingIt) {
+  trace::LogReader reader;
+  const std::string garbage(trace::LogReader::MaxLineBytes + 1, 'x');
+  EXPECT_EQ(reader.ReadLines(garbage), garbage.size());  // taken, not held for more
+  EXPECT_EQ(reader.ReadLines(garbage), garbage.size());
+  const std::string rest = "xx\r\n" + Rows({{"16.12.2026", "10:00:00"}});
+  EXPECT_EQ(reader.ReadLines(rest), rest.size());
+  EXPECT_EQ(reader.Columns().RowCount(), 1u);
+  EXPECT_EQ(reader.Columns().SkippedLines(), 1u);
+  EXPECT_EQ(reader.Columns().FirstSkippedLine(), 1u);
+  EXPECT_EQ(reader.LinesRead(), 2u);
+}
+
 TEST_F(LogReaderTest, MidnightBetweenTwoClockReadingsIsTheNewDay) {
   ReadLog log(Log(std::string(Header) + Rows({{"16.12.2026", "23:59:58"},
                                               {"16.12.2026", "23:59:59"},
