@@ -56,16 +56,21 @@ std::string LocationNames(const TraceSummary& summary, const Incident& incident)
   return names;
 }
 
-const char* IncidentKindText(IncidentKind kind) {
+struct KindNames {
+  const char* json;
+  const char* text;
+};
+
+KindNames NamesOf(IncidentKind kind) {
   switch (kind) {
     case IncidentKind::LocalOutage:
-      return "local outage";
+      return {"local_outage", "local outage"};
     case IncidentKind::LocationOutage:
-      return "location outage";
+      return {"location_outage", "location outage"};
     case IncidentKind::LatencySpike:
-      return "latency spike";
+      return {"latency_spike", "latency spike"};
   }
-  return "";
+  return {"", ""};
 }
 
 void AppendJsonString(std::string& out, const std::string& text) {
@@ -115,15 +120,7 @@ std::string OptionalTime(const std::optional<LocalSeconds>& when) {
 }  // namespace
 
 const char* IncidentKindName(IncidentKind kind) {
-  switch (kind) {
-    case IncidentKind::LocalOutage:
-      return "local_outage";
-    case IncidentKind::LocationOutage:
-      return "location_outage";
-    case IncidentKind::LatencySpike:
-      return "latency_spike";
-  }
-  return "";
+  return NamesOf(kind).json;
 }
 
 std::string SummaryAsText(const TraceSummary& summary, const std::string& fileName) {
@@ -163,7 +160,7 @@ std::string SummaryAsText(const TraceSummary& summary, const std::string& fileNa
   for (const Incident& incident : summary.incidents) {
     incidents.Add({FormatIso(incident.start), FormatIso(incident.end),
                    Number(static_cast<std::uint64_t>(incident.Duration())),
-                   IncidentKindText(incident.kind), LocationNames(summary, incident),
+                   NamesOf(incident.kind).text, LocationNames(summary, incident),
                    incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""});
   }
   return text + incidents.Text("");
