@@ -9,6 +9,7 @@ std::uint64_t ReadLogFile(const std::string& path, LogReader& reader) {
   constexpr std::size_t BlockBytes = std::size_t{1} << 20;
   SharedLogFile file = SharedLogFile::Open(path);
   const std::uint64_t start = reader.Offset();
+  if (file.Size() < start) throw LogReplacedError();
   std::vector<char> buffer(BlockBytes);
   // `held` bytes at the buffer's front: an unfinished line carried over from the last block.
   std::size_t held = 0;

@@ -14,6 +14,12 @@ class LogReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The file is shorter than what was read from it: a new file under the old name.
+class LogReplacedError : public LogReadError {
+ public:
+  LogReplacedError() : LogReadError("the file was replaced while it was read") {}
+};
+
 // A log opened for reading only, shared for reading, writing and deleting, so that the
 // measuring program's own open and append never fail while it is read. Hold it only while
 // reading: the measuring program reopens the file every second.
@@ -29,6 +35,8 @@ class SharedLogFile {
 
   // Reads up to `size` bytes from `offset`; 0 at the end of the file. Throws LogReadError.
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size);
+  // The file's size now. Throws LogReadError.
+  std::uint64_t Size();
 
  private:
   explicit SharedLogFile(std::intptr_t handle) : handle_(handle) {}
@@ -37,7 +45,8 @@ class SharedLogFile {
 
 // Opens the file, reads it on from where the reader stopped to its present end in blocks
 // (never whole into memory) and closes it. Returns the bytes read; an unfinished last line
-// stays for the next call. Throws LogReadError.
+// stays for the next call. Throws LogReplacedError when the file is now shorter than what
+// the reader has read (it was removed and created anew), LogReadError otherwise.
 std::uint64_t ReadLogFile(const std::string& path, LogReader& reader);
 
 }  // namespace vq::trace

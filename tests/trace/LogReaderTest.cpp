@@ -149,6 +149,10 @@ TEST_F(LogReaderTest, AnUnfinishedLastLineWaitsAndIsReadOnceWhole) {
   EXPECT_EQ(reader.Columns().SkippedLines(), 0u);
   EXPECT_EQ(reader.Columns().Latency(3, 1), 52);
   EXPECT_EQ(reader.Columns().Blocks().size(), 1u);
+
+  // Removed and created anew: shorter than what was read. The follower starts over.
+  WriteFile(path, Rows({{"16.12.2026", "11:00:00"}}));
+  EXPECT_THROW(trace::ReadLogFile(path.string(), reader), trace::LogReplacedError);
 }
 
 TEST_F(LogReaderTest, MalformedLinesAreSkippedCountedAndNeverTaken) {

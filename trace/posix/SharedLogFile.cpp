@@ -1,6 +1,7 @@
 #include "trace/SharedLogFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,12 @@ std::size_t SharedLogFile::ReadAt(std::uint64_t offset, char* buffer, std::size_
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) throw LogReadError(std::strerror(errno));
   }
+}
+
+std::uint64_t SharedLogFile::Size() {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle_), &status) != 0) throw LogReadError(std::strerror(errno));
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
 }  // namespace vq::trace

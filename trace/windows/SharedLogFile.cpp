@@ -59,4 +59,10 @@ std::size_t SharedLogFile::ReadAt(std::uint64_t offset, char* buffer, std::size_
   return got;
 }
 
+std::uint64_t SharedLogFile::Size() {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(AsHandle(handle_), &size)) throw LogReadError(SystemReason(GetLastError()));
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 }  // namespace vq::trace
