@@ -85,13 +85,25 @@ std::uint64_t WriteLog(const LogRecipe& recipe, std::ostream& out) {
     buffer.clear();
   };
   if (recipe.header) buffer += HeaderLine(recipe.labels);
+  std::vector<Plant> plants = recipe.plants;
+  std::stable_sort(plants.begin(), plants.end(),
+                   [](const Plant& a, const Plant& b) { return a.at < b.at; });
+  std::size_t nextPlant = 0;
+  std::vector<Plant> active;
 
   for (std::int64_t offset = 0;
        offset < recipe.seconds || written + buffer.size() < recipe.minBytes; ++offset) {
     bool gap = false;
     std::array<bool, SeriesCount> drop{};
     std::array<int, SeriesCount> spike{};
-    for (const Plant& plant : recipe.plants) {
+    // Only the plants under way: those that have begun, until they end.
+    while (nextPlant < plants.size() && plants[nextPlant].at <= offset) {
+      active.push_back(plants[nextPlant++]);
+    }
+    std::erase_if(active, [&](const Plant& plant) {
+      return plant.at + std::max<std::int64_t>(plant.seconds, 1) <= offset;
+    });
+    for (const Plant& plant : active) {
       if (plant.kind == PlantKind::Restart && plant.at == offset) {
         buffer += HeaderLine(recipe.labels);
         counts.fill(0);
