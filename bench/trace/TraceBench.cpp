@@ -1,0 +1,168 @@
+// The summary of a generated 1 GiB log (outages, spikes and gaps planted): its time, its
+// throughput and its peak memory, beside the simplest honest reader (std::getline and
+// std::stod per field) over the same file. Each reader runs in a child process of its own,
+// so the peak memory the system reports is that reader's alone.
+//
+//   bench_trace_summary [bytes, default 1 GiB]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "loggen/LogGenerator.h"
+#include "tests/support/TempDir.h"
+#include "trace/Incidents.h"
+#include "trace/LogReader.h"
+#include "trace/SharedLogFile.h"
+#include "trace/Summary.h"
+#include "trace/Timeline.h"
+
+namespace {
+
+struct Outcome {
+  double seconds = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t incidents = 0;
+  std::uint64_t check = 0;  // something computed from every value, so nothing is skipped
+};
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Outcome TraceSummary(const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  vq::trace::LogReader reader;
+  vq::trace::ReadLogFile(path, reader);
+  const auto timeline = vq::trace::PlaceOnClock(reader.Columns());
+  const auto incidents = vq::trace::FindIncidents(reader.Columns(), timeline);
+  const auto summary = vq::trace::Summarize(reader.Columns(), timeline, incidents);
+  Outcome outcome;
+  outcome.seconds = Since(start);
+  outcome.rows = reader.Columns().RowCount();
+  outcome.incidents = summary.incidents.size();
+  outcome.check = summary.locations[0].drops + summary.locations[0].medianMs;
+  return outcome;
+}
+
+// Line by line, field by field, every number through std::stod: the drops per location and
+// the sum of the latencies.
+Outcome GetlineReader(const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  std::string field;
+  std::array<double, 7> last{};
+  std::array<double, 7> drops{};
+  double latencySum = 0;
+  Outcome outcome;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    std::array<double, 14> values{};
+    int n = 0;
+    bool ok = true;
+    while (std::getline(fields, field, ';')) {
+      if (n >= 2 && n < 16) {
+        try {
+          values[n - 2] = std::stod(field);
+        } catch (const std::exception&) {
+          ok = false;
+        }
+      }
+      ++n;
+    }
+    if (n != 16 || !ok) continue;
+    ++outcome.rows;
+    for (int k = 0; k < 7; ++k) {
+      latencySum += values[k];
+      if (values[7 + k] > last[k]) drops[k] += values[7 + k] - last[k];
+      last[k] = values[7 + k];
+    }
+  }
+  outcome.seconds = Since(start);
+  outcome.check = static_cast<std::uint64_t>(drops[0] + latencySum);
+  return outcome;
+}
+
+struct Measured {
+  Outcome outcome;
+  long peakKiB = 0;
+};
+
+// Runs the reader in a child; its peak resident memory comes from the system.
+template <typename Reader>
+Measured InChild(Reader reader, const std::string& path) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) std::exit(1);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    const Outcome outcome = reader(path);
+    const bool sent = ::write(pipeFds[1], &outcome, sizeof outcome) == sizeof outcome;
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  Measured measured;
+  const bool got =
+      ::read(pipeFds[0], &measured.outcome, sizeof measured.outcome) == sizeof measured.outcome;
+  ::close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "a reader failed\n");
+    std::exit(1);
+  }
+  measured.peakKiB = usage.ru_maxrss;
+  return measured;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t bytes =
+      argc > 1 ? std::strtoull(argv[1], nullptr, 10) : std::uint64_t{1} << 30;
+  vq::test::TempDir folder;
+  const std::string path = (folder.Path() / "vq_analytics.csv").string();
+
+  vq::loggen::LogRecipe recipe;
+  recipe.start = *vq::trace::ParseIso("2026-06-01T00:00:00");
+  recipe.minBytes = bytes;
+  recipe.seconds = 0;
+  recipe.randomDropsPerHour = 2;
+  recipe.plants = vq::loggen::ScatterPlants(static_cast<std::int64_t>(bytes / 70), 24, 7);
+  const auto generating = std::chrono::steady_clock::now();
+  std::uint64_t written = 0;
+  {
+    std::ofstream out(path, std::ios::binary);
+    written = vq::loggen::WriteLog(recipe, out);
+  }
+  std::printf("generated %llu bytes with %zu planted incidents in %.1f s\n",
+              static_cast<unsigned long long>(written), recipe.plants.size(), Since(generating));
+
+  const double mb = static_cast<double>(written) / 1e6;
+  const Measured ours = InChild(TraceSummary, path);
+  const Measured simple = InChild(GetlineReader, path);
+  const auto print = [&](const char* name, const Measured& m) {
+    std::printf("%-28s %7.2f s  %7.1f MB/s  peak %7.1f MiB (%4.1f %% of the file)  %llu rows\n",
+                name, m.outcome.seconds, mb / m.outcome.seconds,
+                static_cast<double>(m.peakKiB) / 1024.0,
+                100.0 * static_cast<double>(m.peakKiB) * 1024.0 / static_cast<double>(written),
+                static_cast<unsigned long long>(m.outcome.rows));
+  };
+  print("trace summary + incidents:", ours);
+  print("getline + stod reader:", simple);
+  std::printf("incidents found: %llu\n", static_cast<unsigned long long>(ours.outcome.incidents));
+  std::printf("speed ratio (trace / getline+stod): %.1f x\n",
+              simple.outcome.seconds / ours.outcome.seconds);
+  return 0;
+}

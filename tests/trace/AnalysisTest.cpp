@@ -1,0 +1,177 @@
+// Incidents and summary figures on generated logs with planted trouble: exact spans.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "tests/trace/TraceTestSupport.h"
+
+namespace vq::test {
+namespace {
+
+using loggen::Plant;
+using loggen::PlantKind;
+using trace::IncidentKind;
+
+struct ExpectedIncident {
+  IncidentKind kind;
+  const char* start;
+  const char* end;
+  std::vector<int> locations;
+  int peakMs;
+};
+
+std::tuple<IncidentKind, std::string, std::string, std::vector<int>, int> Tie(
+    const trace::Incident& i) {
+  return {i.kind, trace::FormatIso(i.start), trace::FormatIso(i.end), i.locations, i.peakMs};
+}
+std::tuple<IncidentKind, std::string, std::string, std::vector<int>, int> Tie(
+    const ExpectedIncident& i) {
+  return {i.kind, i.start, i.end, i.locations, i.peakMs};
+}
+
+class PlantedLogTest : public ::testing::Test {
+ protected:
+  static loggen::LogRecipe Recipe() {
+    loggen::LogRecipe recipe;
+    recipe.start = At("2026-12-16T09:00:00");
+    recipe.seconds = 3600;
+    recipe.datePattern = "d/M/yy";
+    recipe.timeSeparator = ".";
+    recipe.plants = {
+        {PlantKind::LocalOutage, 600, 30},
+        {PlantKind::LocationOutage, 1200, 20, 2},
+        // 2 s apart: one incident; 3 s apart: two.
+        {PlantKind::LocationOutage, 1500, 5, 4},
+        {PlantKind::LocationOutage, 1507, 5, 4},
+        {PlantKind::LocationOutage, 1515, 5, 4},
+        {PlantKind::LatencySpike, 1800, 15, 5, 400},
+        // Four locations at once are below the quorum: the servers, not the user's line.
+        {PlantKind::LocationOutage, 2100, 10, 0},
+        {PlantKind::LocationOutage, 2100, 10, 1},
+        {PlantKind::LocationOutage, 2100, 10, 2},
+        {PlantKind::LocationOutage, 2100, 10, 3},
+        {PlantKind::Gap, 2400, 120},
+        {PlantKind::Restart, 3000},
+    };
+    return recipe;
+  }
+  ReadLog Read(trace::TimeRange range = {}) {
+    const auto path = folder.Path() / "planted.csv";
+    WriteFile(path, loggen::LogText(Recipe()));
+    return ReadLog(path, std::nullopt, range);
+  }
+  TempDir folder;
+};
+
+TEST_F(PlantedLogTest, FindsEveryPlantedIncidentWithItsExactSpan) {
+  const ReadLog log = Read();
+  const ExpectedIncident expected[] = {
+      {IncidentKind::LocalOutage,
+       "2026-12-16T09:10:00",
+       "2026-12-16T09:10:30",
+       {0, 1, 2, 3, 4, 5},
+       0},
+      {IncidentKind::LocationOutage, "2026-12-16T09:20:00", "2026-12-16T09:20:20", {2}, 0},
+      {IncidentKind::LocationOutage, "2026-12-16T09:25:00", "2026-12-16T09:25:12", {4}, 0},
+      {IncidentKind::LocationOutage, "2026-12-16T09:25:15", "2026-12-16T09:25:20", {4}, 0},
+      {IncidentKind::LatencySpike, "2026-12-16T09:30:00", "2026-12-16T09:30:15", {5}, 400},
+      {IncidentKind::LocationOutage, "2026-12-16T09:35:00", "2026-12-16T09:35:10", {0}, 0},
+      {IncidentKind::LocationOutage, "2026-12-16T09:35:00", "2026-12-16T09:35:10", {1}, 0},
+      {IncidentKind::LocationOutage, "2026-12-16T09:35:00", "2026-12-16T09:35:10", {2}, 0},
+      {IncidentKind::LocationOutage, "2026-12-16T09:35:00", "2026-12-16T09:35:10", {3}, 0},
+  };
+  ASSERT_EQ(log.incidents.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(Tie(log.incidents[i]), Tie(expected[i])) << "incident " << i;
+  }
+  EXPECT_EQ(log.summary.incidents.size(), std::size(expected));
+}
+
+TEST_F(PlantedLogTest, SummarisesEveryLocationAndRanksTheBestFirst) {
+  const ReadLog log = Read();
+  const trace::TraceSummary& s = log.summary;
+  EXPECT_EQ(s.runs, 2u);
+  EXPECT_EQ(s.coveredS, 3480u);
+  EXPECT_EQ(s.gapS, 120u);
+  EXPECT_EQ(s.localOutageS, 30u);
+  EXPECT_EQ(s.localOutages, 1u);
+  EXPECT_EQ(s.skippedLines, 0u);
+  EXPECT_EQ(log.First(), "2026-12-16T09:00:00");
+  EXPECT_EQ(log.Last(), "2026-12-16T09:59:59");
+
+  struct Figures {
+    std::uint64_t drops;
+    std::uint64_t longestOutage;
+    int maxMs;  // 0: within the generator's noise
+  };
+  const Figures figures[] = {{40, 30, 0}, {40, 30, 0},   {60, 30, 0}, {40, 30, 0},
+                             {45, 30, 0}, {30, 30, 400}, {0, 0, 0}};
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    SCOPED_TRACE(k);
+    const trace::LocationSummary& l = s.locations[k];
+    EXPECT_EQ(l.label, trace::BuiltInSeriesLabels()[k]);
+    EXPECT_EQ(l.seconds, 3480u);
+    EXPECT_EQ(l.drops, figures[k].drops);
+    EXPECT_EQ(l.lossSeconds, figures[k].drops);
+    EXPECT_EQ(l.samples, 3480u - figures[k].drops);
+    EXPECT_EQ(l.longestOutageS, figures[k].longestOutage);
+    EXPECT_NEAR(l.dropsPerHour, static_cast<double>(figures[k].drops) * 3600.0 / 3480.0, 1e-9);
+    EXPECT_NEAR(l.medianMs, loggen::BaseLatencyMs[k], 2);
+    EXPECT_NEAR(l.p95Ms, loggen::BaseLatencyMs[k], 2);
+    if (figures[k].maxMs > 0) {
+      EXPECT_EQ(l.maxMs, figures[k].maxMs);
+    } else {
+      EXPECT_NEAR(l.maxMs, loggen::BaseLatencyMs[k], 2);
+    }
+    EXPECT_GT(l.jitterMs, 0.5);
+    EXPECT_LT(l.jitterMs, 4.0);
+  }
+  // Fewest drops an hour first; 0, 1 and 3 lie within 10 % and go by p95; 4 is 12 % above.
+  const std::array<int, trace::SeriesCount> ranking = {6, 5, 0, 1, 3, 4, 2};
+  EXPECT_EQ(s.byRank, ranking);
+  for (int r = 0; r < trace::SeriesCount; ++r) EXPECT_EQ(s.locations[ranking[r]].rank, r + 1);
+}
+
+TEST_F(PlantedLogTest, ARangeSummarisesOnlyItsSeconds) {
+  const ReadLog log = Read({At("2026-12-16T09:20:00"), At("2026-12-16T09:30:00")});
+  const trace::TraceSummary& s = log.summary;
+  EXPECT_EQ(s.coveredS, 600u);
+  EXPECT_EQ(s.runs, 1u);
+  EXPECT_EQ(s.localOutageS, 0u);
+  EXPECT_EQ(s.locations[2].drops, 20u);
+  EXPECT_EQ(s.locations[4].drops, 15u);
+  EXPECT_EQ(s.locations[0].drops, 0u);
+  ASSERT_EQ(s.incidents.size(), 3u);
+  EXPECT_EQ(trace::FormatIso(s.incidents[0].start), "2026-12-16T09:20:00");
+  EXPECT_EQ(log.First(), "2026-12-16T09:20:00");
+  EXPECT_EQ(log.Last(), "2026-12-16T09:29:59");
+}
+
+TEST(RankLocationsTest, DropRatesWithinTenPercentGoByP95ThenMedian) {
+  struct Row {
+    double dropsPerHour;
+    std::uint16_t p95;
+    std::uint16_t median;
+    std::uint64_t samples;
+  };
+  const Row rows[trace::SeriesCount] = {
+      {10.0, 90, 40, 1}, {10.9, 60, 30, 1}, {11.2, 50, 20, 1}, {0.0, 200, 150, 1},
+      {10.5, 60, 25, 1}, {0.0, 0, 0, 0},    {30.0, 10, 5, 1},
+  };
+  std::array<trace::LocationSummary, trace::SeriesCount> locations;
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    locations[k].dropsPerHour = rows[k].dropsPerHour;
+    locations[k].p95Ms = rows[k].p95;
+    locations[k].medianMs = rows[k].median;
+    locations[k].samples = rows[k].samples;
+  }
+  // 3 drops least; 0, 4 and 1 are within 10 % of 10.0 (p95 60, 60, 90: the median decides
+  // between 4 and 1); 2 is 12 % above; 5 never answered and comes last.
+  const std::array<int, trace::SeriesCount> expected = {3, 4, 1, 0, 2, 6, 5};
+  EXPECT_EQ(trace::RankLocations(locations), expected);
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,153 @@
+// velquor-trace as its user meets it: options, messages, exit codes, the printed summary.
+
+#include "tracecli/TraceCommand.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/trace/TraceTestSupport.h"
+
+namespace vq::test {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+class TraceCommandTest : public ::testing::Test {
+ protected:
+  Outcome Trace(const std::vector<std::string>& args) {
+    tracecli::TraceEnvironment environment;
+    environment.defaultLogPath = [this] {
+      if (!documentsFound) throw std::runtime_error("the documents folder cannot be determined");
+      return (folder.Path() / "vq_analytics.csv").string();
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = tracecli::RunTrace(args, environment, out, err);
+    return {status, out.str(), err.str()};
+  }
+  std::string Planted() {
+    loggen::LogRecipe recipe;
+    recipe.start = At("2026-12-16T09:00:00");
+    recipe.seconds = 1800;
+    recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 12},
+                     {loggen::PlantKind::LatencySpike, 900, 10, 3, 500}};
+    const std::string path = (folder.Path() / "vq_analytics.csv").string();
+    WriteFile(path, loggen::LogText(recipe));
+    return path;
+  }
+  TempDir folder;
+  bool documentsFound = true;
+};
+
+TEST_F(TraceCommandTest, FailuresExitWithTwoAndOneLine) {
+  const std::string missing = (folder.Path() / "nothing.csv").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string errStart;
+  };
+  const Case cases[] = {
+      {{missing}, "velquor-trace: cannot read " + missing + ": "},
+      {{folder.Path().string()}, "velquor-trace: cannot read " + folder.Path().string() + ": "},
+      {{"--bogus"}, "velquor-trace: unknown option --bogus"},
+      {{"--format", "xml"}, "velquor-trace: unknown format xml"},
+      {{"--from", "yesterday"}, "velquor-trace: not an ISO date-time for --from: yesterday"},
+      {{"--from"}, "velquor-trace: option --from needs a value"},
+      {{"--from=2026-12-16T10:00", "--to=2026-12-16T09:00"}, "velquor-trace: --to must come"},
+      {{"a.csv", "b.csv"}, "velquor-trace: more than one file given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Outcome run = Trace(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+  }
+#ifndef _WIN32
+  EXPECT_EQ(Trace({missing}).err,
+            "velquor-trace: cannot read " + missing + ": No such file or directory\n");
+#endif
+  documentsFound = false;
+  EXPECT_EQ(Trace({}).err,
+            "velquor-trace: cannot read the log: the documents folder cannot be determined\n");
+}
+
+TEST_F(TraceCommandTest, HelpVersionAndAFileWithoutRows) {
+  const Outcome help = Trace({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: velquor-trace [FILE]", 0), 0u);
+  const Outcome version = Trace({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("velquor-trace ", 0), 0u);
+
+  const std::string path = (folder.Path() / "vq_analytics.csv").string();
+  WriteFile(path, std::string(Header) + "garbage\r\n");
+  const Outcome empty = Trace({});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_NE(empty.out.find("No data rows (1 lines skipped)."), std::string::npos) << empty.out;
+}
+
+TEST_F(TraceCommandTest, TheSummaryIsAnAlignedTableBestFirstWithTheIncidents) {
+  const std::string path = Planted();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{path, "--summary"}, std::vector<std::string>{path},
+        std::vector<std::string>{}}) {
+    const Outcome run = Trace(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    // Location SEM-10 never dropped (the local outage takes the first six) and ranks first.
+    EXPECT_NE(run.out.find("Best location: Location SEM-10\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n   1  Location SEM-10 "), std::string::npos) << run.out;
+    const auto line = [&](const std::string& start) {
+      const auto at = run.out.find("\n" + start);
+      return at == std::string::npos ? std::string()
+                                     : run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_EQ(
+        Words(line("2026-12-16T09:10:00")),
+        Words("2026-12-16T09:10:00 2026-12-16T09:10:12 12 local outage (your own connection)"));
+    EXPECT_EQ(
+        Words(line("2026-12-16T09:15:00")),
+        Words("2026-12-16T09:15:00 2026-12-16T09:15:10 10 latency spike Location Nordic-7 500"));
+  }
+}
+
+#ifdef VQ_TRACE_PROGRAM
+TEST_F(TraceCommandTest, TheProgramItselfExitsWithTheStatus) {
+  const std::string path = Planted();
+  const std::string err = (folder.Path() / "err.txt").string();
+  const auto run = [&](const std::string& args) {
+    const std::string command = std::string(VQ_TRACE_PROGRAM) + " " + args + " >/dev/null 2>" + err;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("'" + path + "' --format json"), 0);
+  EXPECT_EQ(run("'" + path + ".missing'"), 2);
+  std::ifstream in(err);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "velquor-trace: cannot read " + path + ".missing: No such file or directory");
+}
+#endif
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,100 @@
+// `--format json` parsed back with Qt's JSON reader.
+
+#include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sstream>
+
+#include "tests/trace/TraceTestSupport.h"
+#include "tracecli/TraceCommand.h"
+
+namespace vq::test {
+namespace {
+
+QJsonObject TraceJson(const std::vector<std::string>& args) {
+  tracecli::TraceEnvironment environment;
+  environment.defaultLogPath = [] { return std::string("unused"); };
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(tracecli::RunTrace(args, environment, out, err), 0) << err.str();
+  QJsonParseError error{};
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  return document.object();
+}
+
+TEST(TraceJsonTest, HoldsTheSummaryAndTheIncidents) {
+  TempDir folder;
+  loggen::LogRecipe recipe;
+  recipe.start = At("2026-12-16T09:00:00");
+  recipe.seconds = 1800;
+  recipe.labels = {"Ärhus \"1\"", "B", "C", "D", "E", "F", "G"};
+  recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 12},
+                   {loggen::PlantKind::LocationOutage, 700, 4, 6},
+                   {loggen::PlantKind::LatencySpike, 900, 10, 3, 500},
+                   {loggen::PlantKind::Gap, 1000, 100}};
+  const std::string path = (folder.Path() / "log.csv").string();
+  WriteFile(path, loggen::LogText(recipe));
+  const ReadLog log(path);
+
+  const QJsonObject json = TraceJson({path, "--format", "json"});
+  EXPECT_EQ(json["runs"].toInt(), 1);
+  EXPECT_EQ(json["covered_s"].toInt(), 1700);
+  EXPECT_EQ(json["gap_s"].toInt(), 100);
+  EXPECT_EQ(json["local_outage_s"].toInt(), 12);
+  EXPECT_EQ(json["skipped_lines"].toInt(), 0);
+  EXPECT_TRUE(json["first_skipped_line"].isNull());
+  EXPECT_EQ(json["from"].toString(), "2026-12-16T09:00:00");
+  EXPECT_EQ(json["to"].toString(), "2026-12-16T09:29:59");
+
+  const QJsonArray locations = json["locations"].toArray();
+  ASSERT_EQ(locations.size(), 7);
+  for (int r = 0; r < 7; ++r) {
+    const QJsonObject l = locations[r].toObject();
+    const trace::LocationSummary& expected = log.summary.locations[log.summary.byRank[r]];
+    EXPECT_EQ(l["rank"].toInt(), r + 1);
+    EXPECT_EQ(l["label"].toString().toStdString(), expected.label);
+    EXPECT_EQ(l["seconds"].toInt(), static_cast<int>(expected.seconds));
+    EXPECT_EQ(l["samples"].toInt(), static_cast<int>(expected.samples));
+    EXPECT_EQ(l["median_ms"].toInt(), expected.medianMs);
+    EXPECT_EQ(l["p95_ms"].toInt(), expected.p95Ms);
+    EXPECT_EQ(l["max_ms"].toInt(), expected.maxMs);
+    EXPECT_NEAR(l["jitter_ms"].toDouble(), expected.jitterMs, 0.01);
+    EXPECT_EQ(l["drops"].toInt(), static_cast<int>(expected.drops));
+    EXPECT_NEAR(l["drops_per_hour"].toDouble(), expected.dropsPerHour, 0.001);
+    EXPECT_EQ(l["loss_seconds"].toInt(), static_cast<int>(expected.lossSeconds));
+    EXPECT_EQ(l["longest_outage_s"].toInt(), static_cast<int>(expected.longestOutageS));
+  }
+  EXPECT_EQ(json["best"].toString(), locations[0].toObject()["label"].toString());
+
+  const QJsonArray incidents = json["incidents"].toArray();
+  ASSERT_EQ(incidents.size(), 3);
+  const QJsonObject local = incidents[0].toObject();
+  EXPECT_EQ(local["kind"].toString(), "local_outage");
+  EXPECT_EQ(local["start"].toString(), "2026-12-16T09:10:00");
+  EXPECT_EQ(local["end"].toString(), "2026-12-16T09:10:12");
+  EXPECT_EQ(local["duration_s"].toInt(), 12);
+  EXPECT_EQ(local["locations"].toArray().size(), 6);
+  EXPECT_EQ(local["locations"].toArray()[0].toString(), QString::fromUtf8("Ärhus \"1\""));
+  EXPECT_TRUE(local["peak_ms"].isNull());
+  const QJsonObject outage = incidents[1].toObject();
+  EXPECT_EQ(outage["kind"].toString(), "location_outage");
+  EXPECT_EQ(outage["locations"].toArray()[0].toString(), "G");
+  const QJsonObject spike = incidents[2].toObject();
+  EXPECT_EQ(spike["kind"].toString(), "latency_spike");
+  EXPECT_EQ(spike["peak_ms"].toInt(), 500);
+  EXPECT_EQ(spike["duration_s"].toInt(), 10);
+
+  // A range: only its seconds and the incidents that touch it.
+  const QJsonObject range =
+      TraceJson({path, "--format=json", "--from", "2026-12-16T09:10:00", "--to=2026-12-16T09:11"});
+  EXPECT_EQ(range["covered_s"].toInt(), 60);
+  EXPECT_EQ(range["incidents"].toArray().size(), 1);
+  EXPECT_EQ(range["local_outage_s"].toInt(), 12);
+}
+
+}  // namespace
+}  // namespace vq::test

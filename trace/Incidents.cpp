@@ -1,0 +1,261 @@
+#include "trace/Incidents.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "trace/SideBySide.h"
+
+namespace vq::trace {
+namespace {
+
+// Gathers affected seconds, in file order, into spans joined across short breaks.
+class SpanJoiner {
+ public:
+  SpanJoiner(IncidentKind kind, std::vector<int> locations, std::vector<Incident>& out)
+      : kind_(kind), locations_(std::move(locations)), out_(out) {}
+  ~SpanJoiner() { Close(); }
+  SpanJoiner(const SpanJoiner&) = delete;
+  SpanJoiner& operator=(const SpanJoiner&) = delete;
+
+  // `where`: the locations affected in that second, when they vary (a bit per series).
+  void Add(LocalSeconds t, std::uint16_t latency = 0, unsigned where = 0) {
+    if (open_ && t >= start_ && t - end_ < IncidentJoinSeconds) {
+      end_ = std::max(end_, t + 1);
+      peak_ = std::max(peak_, latency);
+      where_ |= where;
+      return;
+    }
+    Close();
+    open_ = true;
+    start_ = t;
+    end_ = t + 1;
+    peak_ = latency;
+    where_ = where;
+  }
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    std::vector<int> locations = locations_;
+    for (int k = 0; k < SeriesCount; ++k) {
+      if ((where_ >> k & 1u) != 0) locations.push_back(k);
+    }
+    out_.push_back({kind_, start_, end_, std::move(locations), peak_});
+  }
+
+ private:
+  IncidentKind kind_;
+  std::vector<int> locations_;
+  std::vector<Incident>& out_;
+  bool open_ = false;
+  LocalSeconds start_ = 0;
+  LocalSeconds end_ = 0;
+  std::uint16_t peak_ = 0;
+  unsigned where_ = 0;
+};
+
+// The median of a sliding window of latencies: a count per millisecond value and a marker
+// that moves a few values at a time as samples come and go.
+class SlidingMedian {
+ public:
+  SlidingMedian() : counts_(std::make_unique<std::array<std::uint16_t, 65536>>()) {}
+  void Add(std::uint16_t x) {
+    ++(*counts_)[x];
+    ++n_;
+    if (x < median_) ++below_;
+  }
+  void Remove(std::uint16_t x) {
+    --(*counts_)[x];
+    --n_;
+    if (x < median_) --below_;
+  }
+  void Clear() {
+    counts_->fill(0);
+    n_ = 0;
+    below_ = 0;
+    median_ = 0;
+  }
+  // The lower median of the samples in the window; the window must not be empty.
+  std::uint16_t Median() {
+    const std::uint32_t k = (n_ - 1) / 2;
+    const auto& counts = *counts_;
+    while (below_ > k) {
+      --median_;
+      below_ -= counts[median_];
+    }
+    while (below_ + counts[median_] <= k) {
+      below_ += counts[median_];
+      ++median_;
+    }
+    return median_;
+  }
+
+ private:
+  std::unique_ptr<std::array<std::uint16_t, 65536>> counts_;
+  std::uint32_t n_ = 0;
+  std::uint32_t below_ = 0;  // samples below median_
+  std::uint16_t median_ = 0;
+};
+
+void FindOutages(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                 std::vector<Incident>& out) {
+  SpanJoiner local(IncidentKind::LocalOutage, {}, out);
+  std::vector<std::unique_ptr<SpanJoiner>> location;
+  for (int k = 0; k < SeriesCount; ++k) {
+    location.push_back(
+        std::make_unique<SpanJoiner>(IncidentKind::LocationOutage, std::vector<int>{k}, out));
+  }
+  // Only rows with drops matter: step from one to the next through the blocks.
+  std::size_t b = 0;
+  for (const DropSecond& drops : columns.DropSeconds()) {
+    while (b < timeline.size() && timeline[b].firstRow + timeline[b].rows <= drops.row) ++b;
+    if (b == timeline.size()) break;
+    const LocalSeconds t = timeline[b].start + (drops.row - timeline[b].firstRow);
+    if (IsLocalOutage(drops)) {
+      unsigned where = 0;
+      for (int k = 0; k < SeriesCount; ++k) where |= drops.rise[k] > 0 ? 1u << k : 0u;
+      local.Add(t, 0, where);
+      continue;
+    }
+    for (int k = 0; k < SeriesCount; ++k) {
+      if (drops.rise[k] > 0) location[k]->Add(t);
+    }
+  }
+}
+
+// The spike test of one series as its samples come in, in file order. The samples of a
+// clock minute are judged against the median of that minute and the five minutes either side
+// of it, once those have come (or the segment has ended): one median a minute, not a sample.
+class SpikeFinder {
+ public:
+  SpikeFinder(int k, std::vector<Incident>& out) : spikes_(IncidentKind::LatencySpike, {k}, out) {}
+
+  void Add(LocalSeconds t, std::uint16_t x) {
+    const LocalSeconds minute = t / 60;
+    if (minutes_.empty() || minute > minutes_.back().minute) {
+      while (judged_ < minutes_.size() && minutes_[judged_].minute + SpikeWindowMinutes < minute) {
+        JudgeMinute();
+      }
+      minutes_.push_back({minute, samples_.size()});
+    }
+    samples_.push_back({t, x});
+    window_.Add(x);
+  }
+  // The segment ends: the clock starts afresh after it.
+  void Flush() {
+    while (judged_ < minutes_.size()) JudgeMinute();
+    samples_.clear();
+    minutes_.clear();
+    head_ = 0;
+    judged_ = 0;
+    window_.Clear();
+  }
+
+ private:
+  static constexpr LocalSeconds SpikeWindowMinutes = SpikeWindowHalfSeconds / 60;
+  struct Sample {
+    LocalSeconds t;
+    std::uint16_t x;
+  };
+  struct Minute {
+    LocalSeconds minute;
+    std::size_t firstSample;
+  };
+
+  std::size_t MinuteEnd(std::size_t m) const {
+    return m + 1 < minutes_.size() ? minutes_[m + 1].firstSample : samples_.size();
+  }
+
+  void JudgeMinute() {
+    const LocalSeconds minute = minutes_[judged_].minute;
+    while (minutes_[head_].minute + SpikeWindowMinutes < minute) {
+      for (std::size_t i = minutes_[head_].firstSample; i < MinuteEnd(head_); ++i) {
+        window_.Remove(samples_[i].x);
+      }
+      ++head_;
+    }
+    const int median = window_.Median();
+    const int threshold = std::max(2 * median, median + SpikeMarginMs);
+    for (std::size_t i = minutes_[judged_].firstSample; i < MinuteEnd(judged_); ++i) {
+      if (samples_[i].x > threshold) spikes_.Add(samples_[i].t, samples_[i].x);
+    }
+    ++judged_;
+    // Now and then, forget what no window needs any more, so the buffers stay small.
+    if (head_ > 64 && head_ * 2 > minutes_.size()) {
+      const std::size_t dropped = minutes_[head_].firstSample;
+      samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(dropped));
+      minutes_.erase(minutes_.begin(), minutes_.begin() + static_cast<std::ptrdiff_t>(head_));
+      for (Minute& m : minutes_) m.firstSample -= dropped;
+      judged_ -= head_;
+      head_ = 0;
+    }
+  }
+
+  SpanJoiner spikes_;
+  SlidingMedian window_;
+  std::vector<Sample> samples_;
+  std::vector<Minute> minutes_;
+  std::size_t head_ = 0;    // the oldest minute in the window
+  std::size_t judged_ = 0;  // the next minute to judge
+};
+
+void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline, int k,
+                std::vector<Incident>& out) {
+  SpikeFinder finder(k, out);
+  const auto& drops = columns.DropSeconds();
+  std::size_t drop = 0;
+  for (const TimedBlock& block : timeline) {
+    if (block.newSegment) finder.Flush();
+    RowIndex row = block.firstRow;
+    const RowIndex end = block.firstRow + block.rows;
+    while (drop < drops.size() && drops[drop].row < row) ++drop;
+    while (row < end) {
+      RowIndex run = 0;
+      const std::uint16_t* latency = columns.LatencyRun(k, row, run);
+      run = std::min(run, end - row);
+      for (RowIndex i = 0; i < run; ++i, ++row) {
+        if (drop < drops.size() && drops[drop].row == row) {
+          // A location whose count rose logs its stale last latency: no sample.
+          if (drops[drop++].rise[k] > 0) continue;
+        }
+        const std::uint16_t x = latency[i];
+        if (x != 0) finder.Add(block.start + (row - block.firstRow), x);
+      }
+    }
+  }
+  finder.Flush();
+}
+
+}  // namespace
+
+bool IsLocalOutage(const DropSecond& drops) {
+  int dropped = 0;
+  for (const std::uint16_t rise : drops.rise) dropped += rise > 0 ? 1 : 0;
+  return dropped >= LocalOutageQuorum;
+}
+
+std::vector<Incident> FindIncidents(const TraceColumns& columns,
+                                    const std::vector<TimedBlock>& timeline) {
+  // The series are independent: half of them on a second core.
+  std::vector<Incident> incidents;
+  std::vector<Incident> beside;
+  constexpr int BesideSeries = 4;
+  RunSideBySide(
+      [&] {
+        for (int k = 0; k < BesideSeries; ++k) FindSpikes(columns, timeline, k, beside);
+      },
+      [&] {
+        FindOutages(columns, timeline, incidents);
+        for (int k = BesideSeries; k < SeriesCount; ++k)
+          FindSpikes(columns, timeline, k, incidents);
+      });
+  incidents.insert(incidents.end(), beside.begin(), beside.end());
+  std::stable_sort(incidents.begin(), incidents.end(), [](const Incident& a, const Incident& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    return a.locations < b.locations;
+  });
+  return incidents;
+}
+
+}  // namespace vq::trace

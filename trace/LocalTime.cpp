@@ -1,0 +1,114 @@
+#include "trace/LocalTime.h"
+
+#include <cstdio>
+
+namespace vq::trace {
+namespace {
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : Days[month - 1];
+}
+
+// Reads exactly `count` digits at `pos`, advancing it.
+std::optional<int> Digits(std::string_view text, std::size_t& pos, int count) {
+  if (pos + static_cast<std::size_t>(count) > text.size()) return std::nullopt;
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    const char c = text[pos++];
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+bool Expect(std::string_view text, std::size_t& pos, char c) {
+  if (pos >= text.size() || text[pos] != c) return false;
+  ++pos;
+  return true;
+}
+
+}  // namespace
+
+bool IsValidDate(int year, int month, int day) {
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= DaysInMonth(year, month);
+}
+
+// The days-from-civil algorithm on eras of 400 years.
+std::int64_t DaysFromCivil(int year, int month, int day) {
+  const std::int64_t y = year - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilTime CivilFromLocalSeconds(LocalSeconds when) {
+  std::int64_t days = when / SecondsPerDay;
+  std::int64_t rest = when % SecondsPerDay;
+  if (rest < 0) {
+    rest += SecondsPerDay;
+    --days;
+  }
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  return {year,
+          month,
+          day,
+          static_cast<int>(rest / 3600),
+          static_cast<int>(rest / 60 % 60),
+          static_cast<int>(rest % 60)};
+}
+
+std::string FormatIso(LocalSeconds when) {
+  const CivilTime t = CivilFromLocalSeconds(when);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+std::optional<LocalSeconds> ParseIso(std::string_view text) {
+  std::size_t pos = 0;
+  const auto year = Digits(text, pos, 4);
+  if (!year || !Expect(text, pos, '-')) return std::nullopt;
+  const auto month = Digits(text, pos, 2);
+  if (!month || !Expect(text, pos, '-')) return std::nullopt;
+  const auto day = Digits(text, pos, 2);
+  if (!day || !IsValidDate(*year, *month, *day)) return std::nullopt;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  if (pos < text.size()) {
+    if (text[pos] != 'T' && text[pos] != ' ') return std::nullopt;
+    ++pos;
+    const auto h = Digits(text, pos, 2);
+    if (!h || !Expect(text, pos, ':')) return std::nullopt;
+    const auto m = Digits(text, pos, 2);
+    if (!m) return std::nullopt;
+    hour = *h;
+    minute = *m;
+    if (pos < text.size()) {
+      const auto s = Expect(text, pos, ':') ? Digits(text, pos, 2) : std::nullopt;
+      if (!s) return std::nullopt;
+      second = *s;
+    }
+    if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  }
+  return DaysFromCivil(*year, *month, *day) * SecondsPerDay + hour * 3600 + minute * 60 + second;
+}
+
+}  // namespace vq::trace

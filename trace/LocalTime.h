@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vq::trace {
+
+// Local wall-clock time as whole seconds since 1970-01-01 00:00:00 on the same wall clock.
+// No time zone is involved: the log holds local readings and the answers are given in them.
+using LocalSeconds = std::int64_t;
+
+inline constexpr LocalSeconds SecondsPerDay = 86400;
+
+// Days since 1970-01-01 of a proleptic Gregorian date; the date must be valid.
+std::int64_t DaysFromCivil(int year, int month, int day);
+bool IsValidDate(int year, int month, int day);
+
+struct CivilTime {
+  int year;
+  int month;
+  int day;
+  int hour;
+  int minute;
+  int second;
+};
+CivilTime CivilFromLocalSeconds(LocalSeconds when);
+
+// "2026-12-16T14:07:09".
+std::string FormatIso(LocalSeconds when);
+// "2026-12-16T14:07:09", with "T" or a blank between date and time; the seconds, or the
+// whole time, may be left out (they count as zero).
+std::optional<LocalSeconds> ParseIso(std::string_view text);
+
+}  // namespace vq::trace

@@ -1,0 +1,301 @@
+#include "trace/LogReader.h"
+
+#include <cstring>
+
+namespace vq::trace {
+namespace {
+
+constexpr char FieldSeparator = ';';
+constexpr std::size_t HeaderFields = 16;
+constexpr std::size_t ValueFields = 2 * SeriesCount;
+// A row whose clock reads this many seconds before the last one's is a clock step back; a
+// smaller step is a reading taken around a tick's own jitter.
+constexpr int ClockStepSeconds = 5;
+// Counters are whole numbers far below this; more digits are no counter.
+constexpr int MaxCountDigits = 18;
+
+// Plain decimal digits, nothing else, within `maxDigits`.
+bool ParseCount(std::string_view text, std::uint64_t& value, int maxDigits = MaxCountDigits) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(maxDigits)) return false;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    v = v * 10 + digit;
+  }
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+LogReader::LogReader(std::optional<DateOrder> preferred) {
+  columns_.SetPreferredOrder(preferred);
+  columns_.labels_.push_back(BuiltInSeriesLabels());
+}
+
+std::size_t LogReader::ReadLines(std::string_view bytes) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* p = begin;
+  if (discarding_) {
+    const void* found = std::memchr(p, '\n', bytes.size());
+    p = found == nullptr ? end : static_cast<const char*>(found) + 1;
+    discarding_ = found == nullptr;
+  }
+  while (p < end) {
+    ++lineNumber_;
+    if (const char* next = ReadPlainRow(p, end)) {
+      p = next;
+      continue;
+    }
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (found == nullptr) {
+      // A "line" this long is no row: skip it to its end, however far that is, rather than
+      // wait for it whole.
+      if (end - p > static_cast<std::ptrdiff_t>(MaxLineBytes)) {
+        Skip();
+        discarding_ = true;
+        p = end;
+        break;
+      }
+      --lineNumber_;
+      break;
+    }
+    const char* const lineEnd = static_cast<const char*>(found);
+    const char* const textEnd = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+    ReadLine(std::string_view(p, static_cast<std::size_t>(textEnd - p)));
+    p = lineEnd + 1;
+  }
+  const auto used = static_cast<std::size_t>(p - begin);
+  offset_ += used;
+  return used;
+}
+
+void LogReader::Skip() {
+  if (columns_.skippedLines_ == 0) columns_.firstSkippedLine_ = lineNumber_;
+  ++columns_.skippedLines_;
+}
+
+void LogReader::ReadLine(std::string_view line) {
+  std::size_t separators = 0;
+  for (char c : line) separators += c == FieldSeparator ? 1 : 0;
+  const bool ok = separators + 1 >= HeaderFields &&
+                  (line.size() >= 2 && line[0] == FieldSeparator && line[1] == FieldSeparator
+                       ? ReadHeader(line)
+                       : ReadRow(line, separators));
+  if (!ok) Skip();
+}
+
+const char* LogReader::ReadPlainRow(const char* p, const char* end) {
+  // The common row, read in one pass straight from the buffer: date and time without
+  // separators of their own, fourteen plain numbers, the line end. Anything else (and a line
+  // not yet whole) takes the general way.
+  const char* const line = p;
+  const char* dateEnd = p;
+  if (haveLastRow_ && static_cast<std::size_t>(end - p) > lastDateText_.size() &&
+      std::memcmp(p, lastDateText_.data(), lastDateText_.size()) == 0 &&
+      p[lastDateText_.size()] == FieldSeparator) {
+    dateEnd = p + lastDateText_.size();
+  } else {
+    while (dateEnd < end && *dateEnd != FieldSeparator && *dateEnd != '\n') ++dateEnd;
+    if (dateEnd == end || dateEnd == p || *dateEnd != FieldSeparator) return nullptr;
+  }
+  const char* timeEnd = dateEnd + 1;
+  while (timeEnd < end && *timeEnd != FieldSeparator && *timeEnd != '\n') ++timeEnd;
+  if (timeEnd == end || *timeEnd != FieldSeparator) return nullptr;
+
+  RowValues values;
+  p = timeEnd + 1;
+  for (int field = 0; field < static_cast<int>(ValueFields); ++field) {
+    std::uint64_t v = 0;
+    const char* const start = p;
+    unsigned digit = 0;
+    while (p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) <= 9) {
+      v = v * 10 + digit;
+      ++p;
+    }
+    const std::ptrdiff_t digits = p - start;
+    if (digits == 0 || digits > MaxCountDigits || p == end) return nullptr;
+    if (field < SeriesCount) {
+      if (digits > 5 || v > 0xFFFF) return nullptr;
+      values.latency[field] = static_cast<std::uint16_t>(v);
+    } else {
+      values.counts[field - SeriesCount] = v;
+    }
+    const char expected = field + 1 < static_cast<int>(ValueFields) ? FieldSeparator : '\r';
+    if (*p != expected) {
+      if (expected != '\r' || *p != '\n') return nullptr;
+      --p;  // a bare LF
+    } else if (expected == '\r' && (p + 1 == end || p[1] != '\n')) {
+      return nullptr;
+    }
+    ++p;
+  }
+  const std::optional<int> second = ParseTimeOfDay(
+      std::string_view(dateEnd + 1, static_cast<std::size_t>(timeEnd - dateEnd - 1)));
+  if (!second) return nullptr;
+  const std::string_view dateText(line, static_cast<std::size_t>(dateEnd - line));
+  const std::optional<std::uint32_t> date = DateIndex(dateText);
+  if (!date) return nullptr;
+  AcceptRow(dateText, *date, *second, values);
+  return p + 1;
+}
+
+void LogReader::StartRun(bool hasHeader, std::uint32_t labels) {
+  columns_.runs_.push_back({columns_.rows_, labels, hasHeader});
+  runOpen_ = true;
+  baselineKnown_ = hasHeader;
+  lastCounts_.fill(0);
+}
+
+bool LogReader::ReadHeader(std::string_view line) {
+  SeriesLabels labels;
+  std::size_t field = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] != FieldSeparator) continue;
+    const std::string_view text = line.substr(start, i - start);
+    if (field >= HeaderFields || text.find('\0') != std::string_view::npos) return false;
+    if (field >= 2 && field < 2 + SeriesCount) labels[field - 2] = std::string(text);
+    if (field >= 2 + SeriesCount && labels[field - 2 - SeriesCount] != text) return false;
+    ++field;
+    start = i + 1;
+  }
+  if (field != HeaderFields) return false;
+  columns_.labels_.push_back(std::move(labels));
+  StartRun(true, static_cast<std::uint32_t>(columns_.labels_.size() - 1));
+  return true;
+}
+
+std::optional<std::uint32_t> LogReader::DateIndex(std::string_view text) {
+  if (haveLastRow_ && text == lastDateText_) return lastDate_;
+  const std::string key(text);
+  if (const auto it = dateIndex_.find(key); it != dateIndex_.end()) return it->second;
+  std::optional<DateText> date = RecognizeDate(text);
+  if (!date) return std::nullopt;
+  std::uint32_t shape = 0;
+  while (shape < columns_.shapes_.size() && columns_.shapes_[shape].shape != date->shape) ++shape;
+  std::uint8_t valid = 0;
+  for (int order = 0; order < DateOrderCount; ++order) {
+    if (date->days[order] != NoDay) valid |= static_cast<std::uint8_t>(1u << order);
+  }
+  if (shape == columns_.shapes_.size()) {
+    columns_.shapes_.push_back({date->shape});
+  }
+  DateShape& entry = columns_.shapes_[shape];
+  // A text that no order read so far makes a date is not of this file's format.
+  if ((entry.possibleOrders & valid) == 0) return std::nullopt;
+  entry.possibleOrders &= valid;
+  const auto index = static_cast<std::uint32_t>(columns_.dates_.size());
+  columns_.dates_.push_back({std::move(*date), shape});
+  dateIndex_.emplace(key, index);
+  return index;
+}
+
+bool LogReader::ReadRow(std::string_view line, std::size_t separators) {
+  // The last fourteen fields are the values; what is before them is the date and the time,
+  // even when the date format itself holds separators.
+  std::array<std::string_view, ValueFields> values;
+  std::size_t end = line.size();
+  for (std::size_t v = ValueFields; v-- > 0;) {
+    const std::size_t sep = line.rfind(FieldSeparator, end - 1);
+    values[v] = line.substr(sep + 1, end - sep - 1);
+    end = sep;
+  }
+  const std::string_view stamp = line.substr(0, end);
+
+  // The time is the last field of the stamp, or its last three where the time separator is
+  // the field separator.
+  std::string_view dateText;
+  std::optional<int> second;
+  const std::size_t lastSep = stamp.rfind(FieldSeparator);
+  if (lastSep == std::string_view::npos) return false;
+  dateText = stamp.substr(0, lastSep);
+  second = ParseTimeOfDay(stamp.substr(lastSep + 1));
+  if (!second && separators >= HeaderFields + 1) {
+    std::size_t timeStart = lastSep;
+    for (int i = 0; i < 2 && timeStart != std::string_view::npos && timeStart > 0; ++i) {
+      timeStart = stamp.rfind(FieldSeparator, timeStart - 1);
+    }
+    if (timeStart == std::string_view::npos) return false;
+    dateText = stamp.substr(0, timeStart);
+    second = ParseTimeOfDay(stamp.substr(timeStart + 1));
+  }
+  if (!second) return false;
+
+  RowValues parsed;
+  for (int k = 0; k < SeriesCount; ++k) {
+    std::uint64_t value = 0;
+    if (!ParseCount(values[k], value, 5) || value > 0xFFFF) return false;
+    parsed.latency[k] = static_cast<std::uint16_t>(value);
+    if (!ParseCount(values[SeriesCount + k], parsed.counts[k])) return false;
+  }
+  const std::optional<std::uint32_t> date = DateIndex(dateText);
+  if (!date) return false;
+  AcceptRow(dateText, *date, *second, parsed);
+  return true;
+}
+
+void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int second,
+                          const RowValues& values) {
+  const auto& counts = values.counts;
+  if (!runOpen_) StartRun(false, static_cast<std::uint32_t>(columns_.labels_.size() - 1));
+
+  // Counts restart at 0 with each header. One that fell without a header comes from a run
+  // whose header is missing: its counts restarted too.
+  bool restarted = false;
+  for (int k = 0; k < SeriesCount; ++k) restarted |= baselineKnown_ && counts[k] < lastCounts_[k];
+  if (restarted) {
+    StartRun(false, columns_.runs_.back().labels);
+    baselineKnown_ = true;
+  }
+  DropSecond drop{columns_.rows_, {}};
+  bool anyDrop = false;
+  for (int k = 0; k < SeriesCount; ++k) {
+    const std::uint64_t rise = baselineKnown_ ? counts[k] - lastCounts_[k] : 0;
+    drop.rise[k] = static_cast<std::uint16_t>(rise > 0xFFFF ? 0xFFFF : rise);
+    anyDrop |= rise > 0;
+  }
+  lastCounts_ = counts;
+  baselineKnown_ = true;
+
+  // Where the row's second follows on from the last one's, it extends the last block.
+  std::vector<Block>& blocks = columns_.blocks_;
+  const bool sameRun = !blocks.empty() && columns_.runs_.back().firstRow < columns_.rows_;
+  std::uint8_t dayShift = 0;
+  if (haveLastRow_ && date == lastDate_) {
+    dayShift = blocks.back().dayShift;
+    // Two clock readings across midnight: yesterday's date with the new day's 00:00:00.
+    if (second == 0 && dayShift == 0 && lastSecondOfDay_ > ClockStepSeconds) dayShift = 1;
+  }
+  const bool extends = haveLastRow_ && sameRun && date == lastDate_ &&
+                       dayShift == blocks.back().dayShift && second == lastSecondOfDay_ + 1;
+  if (extends) {
+    ++blocks.back().rows;
+  } else {
+    blocks.push_back({date, dayShift, second, columns_.rows_, 1});
+  }
+  // Which reading of day and month keeps the file going forward.
+  if (haveLastRow_ && date != lastDate_) {
+    const DateEntry& from = columns_.dates_[lastDate_];
+    const DateEntry& to = columns_.dates_[date];
+    if (from.shape == to.shape) {
+      DateShape& shape = columns_.shapes_[to.shape];
+      for (int order = 0; order < DateOrderCount; ++order) {
+        const std::int64_t a = from.text.days[order];
+        const std::int64_t b = to.text.days[order];
+        if (a != NoDay && b != NoDay && b > a) ++shape.increasing[order];
+      }
+    }
+  }
+
+  if (anyDrop) columns_.drops_.push_back(drop);
+  columns_.AppendRow(values.latency);
+  if (!haveLastRow_ || date != lastDate_) lastDateText_.assign(dateText);
+  lastDate_ = date;
+  lastSecondOfDay_ = second;
+  haveLastRow_ = true;
+}
+
+}  // namespace vq::trace

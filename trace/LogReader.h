@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "trace/TraceColumns.h"
+
+namespace vq::trace {
+
+// Turns the lines of a log into TraceColumns, a piece at a time: what the measuring program
+// has written so far can be read, and what it writes later read on from where this stopped.
+class LogReader {
+ public:
+  // No row comes near this length; a longer line is skipped unread.
+  static constexpr std::size_t MaxLineBytes = 64 * 1024;
+
+  // `preferred`: the reader's own short date order, for day and month that nothing else tells.
+  explicit LogReader(std::optional<DateOrder> preferred = std::nullopt);
+
+  // Reads every whole line (ended by LF, CR LF accepted) at the front of `bytes`, which
+  // continue the file where the last call stopped; returns how many bytes that took. An
+  // unfinished last line is left for a later call, never read half.
+  std::size_t ReadLines(std::string_view bytes);
+
+  // The offset in the file of the first byte not yet read: where to read on from.
+  std::uint64_t Offset() const { return offset_; }
+  std::uint64_t LinesRead() const { return lineNumber_; }
+  const TraceColumns& Columns() const { return columns_; }
+
+ private:
+  struct RowValues {
+    std::array<std::uint16_t, SeriesCount> latency;
+    std::array<std::uint64_t, SeriesCount> counts;
+  };
+
+  void ReadLine(std::string_view line);
+  // The end of the row at `p` when it is a plain one, read and taken; nullptr otherwise.
+  const char* ReadPlainRow(const char* p, const char* end);
+  void AcceptRow(std::string_view dateText, std::uint32_t date, int second,
+                 const RowValues& values);
+  bool ReadHeader(std::string_view line);
+  bool ReadRow(std::string_view line, std::size_t separators);
+  std::optional<std::uint32_t> DateIndex(std::string_view text);
+  void Skip();
+  void StartRun(bool hasHeader, std::uint32_t labels);
+
+  TraceColumns columns_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t lineNumber_ = 0;
+  bool discarding_ = false;  // within an overlong line, up to its end
+
+  // The last accepted row, what the next one is measured against.
+  std::string lastDateText_;
+  std::uint32_t lastDate_ = 0;
+  int lastSecondOfDay_ = 0;
+  bool haveLastRow_ = false;
+  bool runOpen_ = false;
+  bool baselineKnown_ = false;
+  std::array<std::uint64_t, SeriesCount> lastCounts_{};
+  std::unordered_map<std::string, std::uint32_t> dateIndex_;
+};
+
+}  // namespace vq::trace

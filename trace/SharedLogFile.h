@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "trace/LogReader.h"
+
+namespace vq::trace {
+
+// A log that cannot be opened or read; the message is the system's reason.
+class LogReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file is shorter than what was read from it: a new file under the old name.
+class LogReplacedError : public LogReadError {
+ public:
+  LogReplacedError() : LogReadError("the file was replaced while it was read") {}
+};
+
+// A log opened for reading only, shared for reading, writing and deleting, so that the
+// measuring program's own open and append never fail while it is read. Hold it only while
+// reading: the measuring program reopens the file every second.
+class SharedLogFile {
+ public:
+  // Throws LogReadError.
+  static SharedLogFile Open(const std::string& path);
+  ~SharedLogFile();
+  SharedLogFile(SharedLogFile&& other) noexcept;
+  SharedLogFile(const SharedLogFile&) = delete;
+  SharedLogFile& operator=(const SharedLogFile&) = delete;
+  SharedLogFile& operator=(SharedLogFile&&) = delete;
+
+  // Reads up to `size` bytes from `offset`; 0 at the end of the file. Throws LogReadError.
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size);
+  // The file's size now. Throws LogReadError.
+  std::uint64_t Size();
+
+ private:
+  explicit SharedLogFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;
+};
+
+// Opens the file, reads it on from where the reader stopped to its present end in blocks
+// (never whole into memory) and closes it. Returns the bytes read; an unfinished last line
+// stays for the next call. Throws LogReplacedError when the file is now shorter than what
+// the reader has read (it was removed and created anew), LogReadError otherwise.
+std::uint64_t ReadLogFile(const std::string& path, LogReader& reader);
+
+}  // namespace vq::trace

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trace/DateText.h"
+
+namespace vq::trace {
+
+// A log names seven series, each twice in its header: the latency column and the drop column.
+inline constexpr int SeriesCount = 7;
+using SeriesLabels = std::array<std::string, SeriesCount>;
+// What the measuring program is built with; for rows that come before any header.
+const SeriesLabels& BuiltInSeriesLabels();
+
+using RowIndex = std::uint32_t;
+
+// Rows one second apart in the file, under one date text. A row that pairs yesterday's date
+// with 00:00:00 starts a block whose day is one after its date's.
+struct Block {
+  std::uint32_t date;  // index into TraceColumns::Dates()
+  std::uint8_t dayShift;
+  std::int32_t firstSecondOfDay;
+  RowIndex firstRow;
+  RowIndex rows;
+};
+
+// The rows written under one header (or, in a file recreated during a run, before any).
+struct Run {
+  RowIndex firstRow;
+  std::uint32_t labels;  // index into TraceColumns::Labels()
+  bool hasHeader;
+};
+
+// A row in which some location's drop count rose: by how much, per location.
+struct DropSecond {
+  RowIndex row;
+  std::array<std::uint16_t, SeriesCount> rise;
+};
+
+// The texts of one date shape, and what tells day from month among them.
+struct DateShape {
+  std::string shape;
+  std::uint8_t possibleOrders = 0x3F;  // bit per DateOrder valid for every text so far
+  std::array<std::uint32_t, DateOrderCount> increasing{};  // date changes going forward
+};
+
+struct DateEntry {
+  DateText text;
+  std::uint32_t shape;  // index into TraceColumns::Shapes()
+};
+
+// The log, second by second, kept compactly: 14 bytes of latency per row in fixed chunks (no
+// reallocation of the bulk as it grows), the rows with drops apart (they are rare), times as
+// blocks of consecutive seconds, and the few distinct dates. Filled by LogReader, read by the
+// analysis.
+class TraceColumns {
+ public:
+  static constexpr RowIndex ChunkRows = 1 << 16;
+  using LatencyChunk = std::array<std::uint16_t, ChunkRows * SeriesCount>;
+
+  RowIndex RowCount() const { return rows_; }
+  // The logged latency of series k (0..6) in a row: the last one measured, 0 before any.
+  std::uint16_t Latency(int k, RowIndex row) const {
+    return (*chunks_[row / ChunkRows])[static_cast<std::size_t>(k) * ChunkRows + row % ChunkRows];
+  }
+  // The latencies of series k from `row` to the end of its chunk, and how many there are.
+  const std::uint16_t* LatencyRun(int k, RowIndex row, RowIndex& count) const;
+
+  const std::vector<Block>& Blocks() const { return blocks_; }
+  const std::vector<Run>& Runs() const { return runs_; }
+  const std::vector<DropSecond>& DropSeconds() const { return drops_; }
+  const std::vector<SeriesLabels>& Labels() const { return labels_; }
+  const std::vector<DateEntry>& Dates() const { return dates_; }
+  const std::vector<DateShape>& Shapes() const { return shapes_; }
+
+  std::uint64_t SkippedLines() const { return skippedLines_; }
+  std::optional<std::uint64_t> FirstSkippedLine() const { return firstSkippedLine_; }
+
+  // The reader's own preference where day and month stay ambiguous.
+  std::optional<DateOrder> PreferredOrder() const { return preferredOrder_; }
+  void SetPreferredOrder(std::optional<DateOrder> order) { preferredOrder_ = order; }
+
+  std::size_t MemoryBytes() const;
+
+ private:
+  friend class LogReader;
+
+  void AppendRow(const std::array<std::uint16_t, SeriesCount>& latency);
+
+  RowIndex rows_ = 0;
+  std::vector<std::unique_ptr<LatencyChunk>> chunks_;
+  std::vector<Block> blocks_;
+  std::vector<Run> runs_;
+  std::vector<DropSecond> drops_;
+  std::vector<SeriesLabels> labels_;
+  std::vector<DateEntry> dates_;
+  std::vector<DateShape> shapes_;
+  std::uint64_t skippedLines_ = 0;
+  std::optional<std::uint64_t> firstSkippedLine_;
+  std::optional<DateOrder> preferredOrder_;
+};
+
+}  // namespace vq::trace

@@ -1,0 +1,25 @@
+// velquor-trace: what went wrong, when and where, from the measuring program's log.
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/DocumentsFolder.h"
+#include "platform/RegionalSettings.h"
+#include "report/AnalyticsLog.h"
+#include "trace/DateText.h"
+#include "tracecli/TraceCommand.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  vq::tracecli::TraceEnvironment environment;
+  environment.defaultLogPath = [] {
+    const std::optional<std::string> folder = vq::UserDocumentsFolder();
+    if (!folder) throw std::runtime_error("the documents folder cannot be determined");
+    return *folder + vq::PathSeparator + vq::AnalyticsLogFileName;
+  };
+  environment.dateOrder =
+      vq::trace::DateOrderFromPattern(vq::RegionalSettings::FromUser().ShortDatePattern());
+  return vq::tracecli::RunTrace(args, environment, std::cout, std::cerr);
+}

@@ -1,0 +1,77 @@
+#include "tracecli/TraceOptions.h"
+
+namespace vq::tracecli {
+
+const char* const TraceUsage =
+    "Usage: velquor-trace [FILE] [--summary] [--format text|json] [--from TIME] [--to TIME]\n"
+    "Tells what went wrong, when and where, from a Velquor Location Optimizer log, and which\n"
+    "location serves you best.\n"
+    "\n"
+    "  FILE             the log (default: vq_analytics.csv in your documents folder)\n"
+    "  --summary        print the summary table and the incident list (also the default)\n"
+    "  --format FORMAT  text (aligned columns, the default) or json (one object)\n"
+    "  --from TIME      only from this local time on, e.g. 2026-12-16T15:00:00\n"
+    "  --to TIME        only up to this local time (not included)\n"
+    "  --help           show this text\n"
+    "  --version        show the program's version\n"
+    "\n"
+    "Exit status: 0, or 2 when the log cannot be read or the options are wrong.\n";
+
+namespace {
+
+ParsedOptions Error(std::string message) {
+  return {std::nullopt, std::move(message)};
+}
+
+}  // namespace
+
+ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
+  TraceOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    if (name.size() < 2 || name.compare(0, 2, "--") != 0 || name == "--") {
+      if (name == "--" && i + 1 < args.size()) name = args[++i];
+      if (options.file) return Error("more than one file given: " + name);
+      options.file = name;
+      continue;
+    }
+    std::optional<std::string> value;
+    if (const std::size_t equals = name.find('='); equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    const bool takesValue = name == "--format" || name == "--from" || name == "--to";
+    if (!takesValue && value) return Error("option " + name + " takes no value");
+    if (takesValue && !value) {
+      if (i + 1 >= args.size()) return Error("option " + name + " needs a value");
+      value = args[++i];
+    }
+    if (name == "--summary") {
+      options.summary = true;
+    } else if (name == "--help") {
+      options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--format") {
+      if (*value == "json") {
+        options.format = OutputFormat::Json;
+      } else if (*value == "text") {
+        options.format = OutputFormat::Text;
+      } else {
+        return Error("unknown format " + *value + " (text or json)");
+      }
+    } else if (name == "--from" || name == "--to") {
+      const auto when = trace::ParseIso(*value);
+      if (!when) return Error("not an ISO date-time for " + name + ": " + *value);
+      (name == "--from" ? options.from : options.to) = when;
+    } else {
+      return Error("unknown option " + name);
+    }
+  }
+  if (options.from && options.to && *options.to <= *options.from) {
+    return Error("--to must come after --from");
+  }
+  return {options, {}};
+}
+
+}  // namespace vq::tracecli
