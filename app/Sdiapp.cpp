@@ -1,10 +1,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "app/SDIMAIN.h"
 #include "toolkit/Application.h"
 
 int main(int argc, char** argv) {
+  // --help, --version and a command line that cannot be understood end here, before any
+  // window or display is needed.
+  const vq::CommandLineOutcome commandLine = vq::ReadCommandLine(argc, argv);
+  if (!commandLine.options) return vq::ShowCommandLineText(commandLine);
+
   vq::TApplication Application(argc, argv);
   Application.SetTitle("Velquor Location Optimizer");
   auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application);
