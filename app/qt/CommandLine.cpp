@@ -13,7 +13,8 @@ QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The usage line names the program as the user calls it, whatever path started it.
+// The usage line names the program by its installed name, whatever path started it; Qt's
+// own names the program's path, or none before an application object exists.
 QString HelpText(const QCommandLineParser& parser) {
   QString text = parser.helpText();
   const qsizetype lineEnd = text.indexOf(u'\n');
