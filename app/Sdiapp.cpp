@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
 
   vq::TApplication Application(argc, argv);
   Application.SetTitle("Velquor Location Optimizer");
+  Application.SetDesktopEntry("net.velquor.LocationOptimizer");
   auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application);
   Application.Run();
 
