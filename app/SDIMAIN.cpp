@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/CommandLine.h"
 #include "platform/Clock.h"
 #include "report/AnalyticsLog.h"
 #include "report/ReportTick.h"
@@ -167,7 +168,7 @@ void TSDIAppForm::LaunchWorkers() {
 void TSDIAppForm::ExportMetrics(bool measuring) {
   if (!metrics_) return;
   metrics_->Write(board_,
-                  {.measuring = measuring, .startTimeMs = startTimeMs_, .version = VQ_VERSION});
+                  {.measuring = measuring, .startTimeMs = startTimeMs_, .version = std::string(ProgramVersion())});
 }
 
 }  // namespace vq

@@ -1,23 +1,23 @@
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 
+#include "app/CommandLine.h"
 #include "app/MetricsOption.h"
 #include "app/SDIMAIN.h"
 #include "toolkit/Application.h"
 #include "toolkit/SystemCloseRequests.h"
 
 int main(int argc, char** argv) {
+  // --help, --version and a command line that cannot be understood end here, before any
+  // window or display is needed.
+  const vq::CommandLineOutcome commandLine = vq::ReadCommandLine(argc, argv);
+  if (!commandLine.options) return vq::ShowCommandLineText(commandLine);
   vq::AppEnvironment environment;
-  try {
-    environment.metricsFolder = vq::MetricsFolderOfProcess(argc, argv);
-  } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    return 2;
-  }
+  environment.metricsFolder = vq::MetricsFolderOfProcess(*commandLine.options);
+
   vq::TApplication Application(argc, argv);
   Application.SetTitle("Velquor Location Optimizer");
+  Application.SetDesktopEntry("net.velquor.LocationOptimizer");
   auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application, environment);
   const vq::TSystemCloseRequests closeRequests(Application);
   Application.Run();

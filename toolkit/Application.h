@@ -26,6 +26,10 @@ class TApplication {
   // Names the program to the user: the caption of every error box.
   void SetTitle(std::string title);
   const std::string& Title() const;
+  // The id of the program's desktop entry (its file name without ".desktop"), by which a
+  // window system that asks, such as Wayland's, shows the windows with the entry's name and
+  // icon. The Windows program's icon is in its resources, so there it changes nothing.
+  void SetDesktopEntry(std::string_view id);
 
   // The first form created; closing it ends the application.
   TForm* MainForm() const;

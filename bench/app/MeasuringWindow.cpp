@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/MetricsOption.h"
+#include "app/CommandLine.h"
 #include "app/SDIMAIN.h"
 #include "platform/DocumentsFolder.h"
 #include "toolkit/Application.h"
@@ -28,7 +28,12 @@ int main(int argc, char** argv) {
     environment.locations[k - 1].serverHost = argv[2 + k];
   }
   environment.documentsPath = [documents] { return documents; };
-  environment.metricsFolder = vq::MetricsFolderFrom({argv + FirstOption, argv + argc}, nullptr);
+  // The program's own options after the hosts, read by its own parser (which skips the first
+  // argument as the program's name: here the last host).
+  const vq::CommandLineOutcome options =
+      vq::ReadCommandLine(argc - FirstOption + 1, argv + FirstOption - 1);
+  if (!options.options) return vq::ShowCommandLineText(options);
+  environment.metricsFolder = options.options->metricsFolder;
 
   int qtArgc = 1;
   vq::TApplication Application(qtArgc, argv);

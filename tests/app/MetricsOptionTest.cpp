@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
+
 namespace vq {
 namespace {
+
+CommandLineOutcome Read(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "velquor-location-optimizer");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  return ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+}
 
 TEST(MetricsOption, TheCommandLineWinsOverTheEnvironmentAndNeitherMeansNoExport) {
   struct Case {
@@ -21,24 +29,27 @@ TEST(MetricsOption, TheCommandLineWinsOverTheEnvironmentAndNeitherMeansNoExport)
       {{}, "/var/lib/textfile", "/var/lib/textfile"},
       {{"--metrics-dir", "/srv/a"}, nullptr, "/srv/a"},
       {{"--metrics-dir=/srv/b"}, "/var/lib/textfile", "/srv/b"},
-      {{"-platform", "offscreen", "--metrics-dir", "/srv/a", "--metrics-dir=/srv/c"},
-       nullptr,
-       "/srv/c"},
-      {{"--metrics-directory=/srv/x", "metrics-dir"}, "/env", "/env"},
+      {{"--metrics-dir", "/srv/a", "--metrics-dir=/srv/c"}, nullptr, "/srv/c"},
       {{"--metrics-dir", "C:\\ProgramData\\exporter\\textfile_inputs"},
        nullptr,
        "C:\\ProgramData\\exporter\\textfile_inputs"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MetricsFolderFrom(c.arguments, c.environment), c.folder)
-        << (c.arguments.empty() ? "(none)" : c.arguments.back());
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const CommandLineOutcome outcome = Read(c.arguments);
+    ASSERT_TRUE(outcome.options.has_value()) << outcome.err;
+    EXPECT_EQ(MetricsFolder(*outcome.options, c.environment), c.folder);
   }
 }
 
 TEST(MetricsOption, TheOptionWithoutAFolderIsRefused) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--metrics-dir"}, {"--metrics-dir="}, {"--metrics-dir", ""}}) {
-    EXPECT_THROW(MetricsFolderFrom(arguments, "/env"), std::invalid_argument);
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const CommandLineOutcome outcome = Read(arguments);
+    EXPECT_FALSE(outcome.options.has_value());
+    EXPECT_EQ(outcome.exitCode, kUsageExitCode);
+    EXPECT_NE(outcome.err.find("metrics-dir"), std::string::npos) << outcome.err;
   }
 }
 

@@ -21,6 +21,11 @@ TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl
 
 TApplication::~TApplication() = default;
 
+void TApplication::SetDesktopEntry(std::string_view id) {
+  QGuiApplication::setDesktopFileName(
+      QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
+}
+
 void TApplication::Run() {
   if (TForm* main = MainForm()) main->Show();
   if (terminated_) return;

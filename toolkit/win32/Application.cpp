@@ -28,6 +28,8 @@ TApplication::TApplication(int&, char**) : impl_(std::make_unique<Impl>()) {}
 
 TApplication::~TApplication() = default;
 
+void TApplication::SetDesktopEntry(std::string_view) {}
+
 void TApplication::Run() {
   if (TForm* main = MainForm()) main->Show();
   MSG message{};

@@ -1,0 +1,35 @@
+#include "app/CommandLine.h"
+
+#include <array>
+
+namespace vq {
+
+namespace {
+
+std::string StoreMetricsFolder(ProgramOptions& options, std::string_view value) {
+  if (value.empty()) return "a folder is needed";
+  options.metricsFolder = value;
+  return {};
+}
+
+}  // namespace
+
+std::span<const ValueOption> CommandLineOptions() {
+  static constexpr std::array<ValueOption, 1> options{{
+      {"metrics-dir", "DIR",
+       "Writes the measurements every second to DIR/velquor.prom, for Prometheus's textfile "
+       "collector (also VQ_METRICS_DIR).",
+       StoreMetricsFolder},
+  }};
+  return options;
+}
+
+std::string_view ProgramVersion() {
+  return VQ_PROGRAM_VERSION;
+}
+
+std::string VersionText() {
+  return std::string(kProgramName) + " " + std::string(ProgramVersion()) + "\n";
+}
+
+}  // namespace vq
