@@ -16,9 +16,8 @@ std::string StoreMetricsFolder(ProgramOptions& options, std::string_view value) 
 
 std::span<const ValueOption> CommandLineOptions() {
   static constexpr std::array<ValueOption, 1> options{{
-      {"metrics-dir", "DIR",
-       "Writes the measurements every second to DIR/velquor.prom, for Prometheus's textfile "
-       "collector (also VQ_METRICS_DIR).",
+      // One line in the help, which wraps after 79 columns.
+      {"metrics-dir", "DIR", "Writes DIR/velquor.prom each second (or VQ_METRICS_DIR).",
        StoreMetricsFolder},
   }};
   return options;
