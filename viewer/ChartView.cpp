@@ -20,7 +20,7 @@ constexpr double KeyPanShare = 0.1;
 ChartView::ChartView(TraceChart* chart, QWidget* parent)
     : QChartView(chart, parent),
       chart_(chart),
-      band_(new QRubberBand(QRubberBand::Rectangle, this)) {
+      band_(new QRubberBand(QRubberBand::Rectangle, viewport())) {
   setRenderHint(QPainter::Antialiasing, false);
   setFocusPolicy(Qt::StrongFocus);
   setDragMode(QGraphicsView::NoDrag);
@@ -47,7 +47,7 @@ void ChartView::mousePressEvent(QMouseEvent* event) {
                     (event->button() == Qt::LeftButton && event->modifiers() & Qt::ShiftModifier);
   if (band) {
     drag_ = Drag::Band;
-    band_->setGeometry(QRect(pressedAt_, QSize(1, height())));
+    band_->setGeometry(QRect(QPoint(pressedAt_.x(), 0), QSize(1, viewport()->height())));
     band_->show();
   } else if (event->button() == Qt::LeftButton) {
     drag_ = Drag::Pan;
@@ -59,7 +59,8 @@ void ChartView::mousePressEvent(QMouseEvent* event) {
 void ChartView::mouseMoveEvent(QMouseEvent* event) {
   if (drag_ == Drag::Band) {
     band_->setGeometry(
-        QRect(QPoint(pressedAt_.x(), 0), QPoint(event->pos().x(), height())).normalized());
+        QRect(QPoint(pressedAt_.x(), 0), QPoint(event->pos().x(), viewport()->height()))
+            .normalized());
   } else if (drag_ == Drag::Pan) {
     const double width = chart_->plotArea().width();
     if (width <= 0) return;

@@ -28,6 +28,8 @@ IncidentList::IncidentList(QWidget* parent) : QTreeWidget(parent) {
   setRootIsDecorated(false);
   setUniformRowHeights(true);
   header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header()->setStretchLastSection(true);
+  header()->setSectionResizeMode(3, QHeaderView::Interactive);
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
     emit IncidentChosen(item->data(0, StartRole).toLongLong(), item->data(0, EndRole).toLongLong());
   });

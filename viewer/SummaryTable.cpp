@@ -5,8 +5,8 @@
 namespace vq::viewer {
 namespace {
 
-const QStringList Headers = {"#",       "Location", "Median",          "p95", "Max", "Jitter",
-                             "Drops/h", "Loss s",   "Longest outage s"};
+const QStringList Headers = {"#",      "Location", "Median", "p95",    "Max",
+                             "Jitter", "Drops/h",  "Loss s", "Longest"};
 
 QTableWidgetItem* Cell(const QString& text, bool number = true) {
   auto* item = new QTableWidgetItem(text);
@@ -35,6 +35,7 @@ SummaryTable::SummaryTable(QWidget* parent)
   horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   horizontalHeaderItem(2)->setToolTip("Median latency in ms");
   horizontalHeaderItem(3)->setToolTip("95th percentile of the latency in ms");
+  horizontalHeaderItem(8)->setToolTip("The longest outage, in seconds");
 }
 
 void SummaryTable::ShowSummary(const trace::TraceSummary& summary) {

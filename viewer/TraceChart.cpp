@@ -18,12 +18,14 @@ namespace {
 constexpr qreal BandTop = 1e6;
 constexpr int PixelsPerTimeLabel = 110;
 
-void SetBands(QAreaSeries* area, const std::vector<trace::TimeRange>& spans) {
+// A band narrower than `minimum` seconds is drawn that wide, so a short outage stays in sight
+// when a pixel spans minutes.
+void SetBands(QAreaSeries* area, const std::vector<trace::TimeRange>& spans, qreal minimum) {
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(spans.size() * 4));
   for (const trace::TimeRange& span : spans) {
     const auto from = static_cast<qreal>(span.from);
-    const auto to = static_cast<qreal>(span.to);
+    const auto to = std::max(static_cast<qreal>(span.to), from + minimum);
     points << QPointF(from, 0) << QPointF(from, BandTop) << QPointF(to, BandTop) << QPointF(to, 0);
   }
   area->upperSeries()->replace(points);
@@ -42,6 +44,22 @@ void AppendColumn(QList<QPointF>& points, qreal x, const trace::ColumnValue& v) 
     points << QPointF(x, v.min) << QPointF(x, v.max) << QPointF(x, v.last);
   }
 }
+
+// A latency axis from 0 to a round top, in four to ten round steps.
+struct NiceScale {
+  double top;
+  int ticks;
+  static NiceScale Above(double value) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(value / 5)));
+    double step = magnitude;
+    for (const double f : {1.0, 2.0, 5.0, 10.0}) {
+      step = f * magnitude;
+      if (value / step <= 10) break;
+    }
+    const double steps = std::ceil(value / step);
+    return {steps * step, static_cast<int>(steps) + 1};
+  }
+};
 
 }  // namespace
 
@@ -85,9 +103,9 @@ TraceChart::TraceChart() {
   for (int k = 0; k < trace::SeriesCount; ++k) {
     losses_[k] = new QScatterSeries;
     losses_[k]->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    losses_[k]->setMarkerSize(5);
+    losses_[k]->setMarkerSize(3);
     losses_[k]->setColor(QColor(0xC0, 0x00, 0x00));
-    losses_[k]->setBorderColor(QColor(0xC0, 0x00, 0x00));
+    losses_[k]->setPen(Qt::NoPen);
     addSeries(losses_[k]);
   }
   gaps_ = new QAreaSeries(new QLineSeries(this));
@@ -138,23 +156,21 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
   const trace::LocalSeconds span = view.to - view.from;
   const trace::Decimated d = trace::Decimate(document.Columns(), document.Timeline(), view,
                                              columns > 0 ? columns : static_cast<int>(span));
+  std::array<QList<QPointF>, trace::SeriesCount> lines;
+  std::array<QList<QPointF>, trace::SeriesCount> ticks;
   std::size_t total = 0;
   std::uint16_t highest = 0;
   for (int k = 0; k < trace::SeriesCount; ++k) {
-    QList<QPointF> line;
-    QList<QPointF> ticks;
-    line.reserve(d.columns * 2);
+    lines[k].reserve(d.columns * 2);
     for (int c = 0; c < d.columns; ++c) {
       const trace::ColumnValue& v = d.series[k][c];
       const auto x = static_cast<qreal>(d.ColumnStart(c));
-      if (v.HasSample()) AppendColumn(line, x, v);
+      if (v.HasSample()) AppendColumn(lines[k], x, v);
       // Nothing measured before the loss: no tick, rather than a fake zero.
-      if (v.loss && v.lossLatency > 0) ticks << QPointF(x, v.lossLatency);
+      if (v.loss && v.lossLatency > 0) ticks[k] << QPointF(x, v.lossLatency);
       if (lines_[k]->isVisible()) highest = std::max({highest, v.max, v.lossLatency});
     }
-    total += static_cast<std::size_t>(line.size() + ticks.size());
-    lines_[k]->replace(line);
-    losses_[k]->replace(ticks);
+    total += static_cast<std::size_t>(lines[k].size() + ticks[k].size());
   }
   std::vector<trace::TimeRange> outages;
   for (const trace::Incident& incident : document.Incidents()) {
@@ -163,11 +179,24 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
       outages.push_back({incident.start, incident.end});
     }
   }
-  SetBands(outages_, outages);
-  SetBands(gaps_, trace::GapsIn(document.Timeline(), view));
 
-  latencyAxis_->setRange(0, std::max(10.0, std::ceil(highest * 1.15 / 10) * 10));
+  // Every change of an axis lays out every series again: empty them first, set the axes once,
+  // then hand over the new points, so each series is laid out once with them.
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    lines_[k]->clear();
+    losses_[k]->clear();
+  }
+  const NiceScale scale = NiceScale::Above(std::max(10.0, highest * 1.1));
+  latencyAxis_->setRange(0, scale.top);
+  latencyAxis_->setTickCount(scale.ticks);
   ShowTimeAxis();
+  const qreal twoPixels = 2.0 * static_cast<qreal>(span) / std::max(1, d.columns);
+  SetBands(outages_, outages, twoPixels);
+  SetBands(gaps_, trace::GapsIn(document.Timeline(), view), 0);
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    lines_[k]->replace(lines[k]);
+    losses_[k]->replace(ticks[k]);
+  }
   return total;
 }
 

@@ -57,8 +57,9 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
   auto* split = new QSplitter;
   split->addWidget(view_);
   split->addWidget(side);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->setSizes({1000, 460});
   setCentralWidget(split);
   BuildMenus();
 

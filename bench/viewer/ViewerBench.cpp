@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "trace/Incidents.h"
+#include "trace/SharedLogFile.h"
 #include "viewer/ChartView.h"
 #include "viewer/TraceChart.h"
 #include "viewer/TraceWindow.h"
@@ -58,7 +61,7 @@ void BenchRedraws(vq::viewer::TraceWindow& window) {
       {"whole file", all.to - all.from}, {"1 week", 7 * 86400}, {"1 day", 86400}, {"1 hour", 3600}};
   std::printf(
       "\nredraw after a zoom (x0.8 around the middle) and a pan (10 %% of the span),\n"
-      "median of %d, plot %d px wide:\n",
+      "median of %d (per second: one run), plot %d px wide:\n",
       Repeats, static_cast<int>(window.Chart()->plotArea().width()));
   std::printf("  %-11s %-5s %14s %12s %14s %12s\n", "view", "step", "decimated ms", "points",
               "per-second ms", "points");
@@ -86,7 +89,7 @@ void BenchRedraws(vq::viewer::TraceWindow& window) {
       }
       std::vector<double> raw;
       std::size_t rawCount = 0;
-      for (int i = 0; i < 3; ++i) {
+      for (int i = 0; i < 1; ++i) {  // seconds each: once is enough
         Redraw(window, base, true);
         const auto [ms, points] = Redraw(window, view, false);
         raw.push_back(ms);
@@ -101,14 +104,41 @@ void BenchRedraws(vq::viewer::TraceWindow& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --window-png OUT: a picture of the whole window on the last log, e.g. for the README.
+  std::string windowPng;
+  if (argc >= 3 && std::string(argv[argc - 2]) == "--window-png") {
+    windowPng = argv[argc - 1];
+    argc -= 2;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: vq_bench_viewer LOG [LOG...]\n");
+    std::fprintf(stderr, "usage: vq_bench_viewer LOG [LOG...] [--window-png OUT.png]\n");
     return 2;
   }
   QApplication application(argc, argv);
   QApplication::setOrganizationName("VelquorBench");
   for (int i = 1; i < argc; ++i) {
     const std::uint64_t bytes = std::filesystem::file_size(argv[i]);
+    {
+      // The core's share of opening, step by step.
+      QElapsedTimer step;
+      step.start();
+      vq::trace::LogReader reader;
+      vq::trace::ReadLogFile(argv[i], reader);
+      const double read = Ms(step);
+      step.restart();
+      const auto timeline = vq::trace::PlaceOnClock(reader.Columns());
+      const double placed = Ms(step);
+      step.restart();
+      const auto incidents = vq::trace::FindIncidents(reader.Columns(), timeline);
+      const double found = Ms(step);
+      step.restart();
+      const auto columns =
+          vq::trace::Decimate(reader.Columns(), timeline, vq::trace::Extent(timeline), 1200);
+      std::printf(
+          "%s: core alone: read %.0f ms, clock %.0f ms, incidents %.0f ms, "
+          "decimation of the whole file to 1200 columns %.0f ms\n",
+          argv[i], read, placed, found, Ms(step));
+    }
     QElapsedTimer timer;
     timer.start();
     vq::viewer::TraceWindow window(std::nullopt, "/tmp");
@@ -131,6 +161,12 @@ int main(int argc, char** argv) {
     window.RefreshSummary();
     std::printf("  summary of the whole file for the table: %.0f ms\n", Ms(timer));
     if (i == 1) BenchRedraws(window);
+    if (i == argc - 1 && !windowPng.empty()) {
+      window.RequestView(window.Document()->Extent());
+      QApplication::processEvents();
+      window.RefreshSummary();
+      window.grab().save(QString::fromStdString(windowPng), "PNG");
+    }
   }
   return 0;
 }

@@ -8,8 +8,12 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 
+#include <fstream>
+#include <sstream>
+
 #include "ViewerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "viewer/ChartExport.h"
 
 namespace vq::viewer {
 namespace {
@@ -90,6 +94,21 @@ TEST_F(TraceChartTest, ADecimatedViewHoldsAtMostThreePointsAPixelColumn) {
   qreal highest = 0;
   for (const QPointF& p : chart_.Line(2)->points()) highest = std::max(highest, p.y());
   EXPECT_EQ(highest, 480);
+}
+
+TEST_F(TraceChartTest, ExportsWhatIsShownAsPngAndSvg) {
+  view_.resize(640, 400);
+  ShowSeconds(0, 7200);
+  const QString png = QString::fromStdString((dir_.Path() / "shown.png").string());
+  const QString svg = QString::fromStdString((dir_.Path() / "shown.svg").string());
+  ASSERT_TRUE(SavePng(&view_, png));
+  ASSERT_TRUE(SaveSvg(&view_, svg));
+  EXPECT_EQ(QImage(png).size(), QSize(640, 400));
+  std::ifstream file(svg.toStdString());
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("<svg"), std::string::npos);
+  EXPECT_NE(text.str().find("<path"), std::string::npos);  // drawn as vectors
 }
 
 }  // namespace
