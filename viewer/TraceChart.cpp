@@ -18,14 +18,20 @@ namespace {
 constexpr qreal BandTop = 1e6;
 constexpr int PixelsPerTimeLabel = 110;
 
-// A band narrower than `minimum` seconds is drawn that wide, so a short outage stays in sight
-// when a pixel spans minutes.
-void SetBands(QAreaSeries* area, const std::vector<trace::TimeRange>& spans, qreal minimum) {
+// Bands in time order, drawn at least `minimum` seconds wide so a short outage stays in sight
+// when a pixel spans minutes; bands less than `join` seconds (a pixel) apart are drawn as one,
+// so a view never holds more bands than it has pixels.
+void SetBands(QAreaSeries* area, const std::vector<trace::TimeRange>& spans, qreal minimum,
+              qreal join) {
   QList<QPointF> points;
-  points.reserve(static_cast<qsizetype>(spans.size() * 4));
-  for (const trace::TimeRange& span : spans) {
-    const auto from = static_cast<qreal>(span.from);
-    const auto to = std::max(static_cast<qreal>(span.to), from + minimum);
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    const auto from = static_cast<qreal>(spans[i].from);
+    auto to = std::max(static_cast<qreal>(spans[i].to), from + minimum);
+    for (++i; i < spans.size() && static_cast<qreal>(spans[i].from) < to + join; ++i) {
+      to = std::max(
+          {to, static_cast<qreal>(spans[i].to), static_cast<qreal>(spans[i].from) + minimum});
+    }
     points << QPointF(from, 0) << QPointF(from, BandTop) << QPointF(to, BandTop) << QPointF(to, 0);
   }
   area->upperSeries()->replace(points);
@@ -190,9 +196,9 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
   latencyAxis_->setRange(0, scale.top);
   latencyAxis_->setTickCount(scale.ticks);
   ShowTimeAxis();
-  const qreal twoPixels = 2.0 * static_cast<qreal>(span) / std::max(1, d.columns);
-  SetBands(outages_, outages, twoPixels);
-  SetBands(gaps_, trace::GapsIn(document.Timeline(), view), 0);
+  const qreal pixel = static_cast<qreal>(span) / std::max(1, d.columns);
+  SetBands(outages_, outages, 2 * pixel, pixel);
+  SetBands(gaps_, trace::GapsIn(document.Timeline(), view), 0, pixel);
   for (int k = 0; k < trace::SeriesCount; ++k) {
     lines_[k]->replace(lines[k]);
     losses_[k]->replace(ticks[k]);

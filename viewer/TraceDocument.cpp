@@ -21,9 +21,12 @@ bool TraceDocument::ReadOn() {
   trace::ReadLogFile(path_, *reader_);
   if (!recreated && reader_->Columns().RowCount() == before) return false;
   timeline_ = trace::PlaceOnClock(reader_->Columns());
-  incidents_ = trace::FindIncidents(reader_->Columns(), timeline_);
   extent_ = trace::Extent(timeline_);
   return true;
+}
+
+void TraceDocument::FindIncidents() {
+  incidents_ = trace::FindIncidents(reader_->Columns(), timeline_);
 }
 
 const trace::SeriesLabels& TraceDocument::Labels() const {

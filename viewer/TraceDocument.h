@@ -21,8 +21,12 @@ class TraceDocument {
   TraceDocument(std::string path, std::optional<trace::DateOrder> preferred);
 
   // Reads on from where the last read stopped (from the start when the file was recreated
-  // shorter); true when rows came in. Throws trace::LogReadError.
+  // shorter) and places the rows on the clock; true when rows came in. Throws
+  // trace::LogReadError.
   bool ReadOn();
+  // Finds the incidents of the rows read so far. Apart from reading: on a big file it takes
+  // seconds, and the chart can be shown before.
+  void FindIncidents();
 
   const std::string& Path() const { return path_; }
   const trace::TraceColumns& Columns() const { return reader_->Columns(); }

@@ -117,13 +117,22 @@ std::optional<QString> TraceWindow::Open(const QString& path,
   Remember(QFileInfo(path).absoluteFilePath());
   const trace::TimeRange extent = document_->Extent();
   view_->SetBounds(extent);
-  incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
+  incidents_->clear();
   pending_ =
       view ? ClampView({std::max(view->from, extent.from), std::min(view->to, extent.to)}, extent)
            : extent;
   if (document_->Columns().RowCount() == 0) statusBar()->showMessage("The log holds no data rows.");
   Redraw();
-  live_.start();
+  // The picture first; the incidents, which take seconds on a big file, right after it.
+  incidentsPending_ = true;
+  QTimer::singleShot(0, this, [this, document = document_.get()] {
+    if (document != document_.get()) return;
+    document_->FindIncidents();
+    incidentsPending_ = false;
+    incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
+    RequestView(pending_);
+    live_.start();
+  });
   return std::nullopt;
 }
 
@@ -166,6 +175,7 @@ void TraceWindow::ReadOn() {
   const std::size_t incidentsBefore = document_->Incidents().size();
   try {
     if (!document_->ReadOn()) return;
+    document_->FindIncidents();
   } catch (const trace::LogReadError& error) {
     statusBar()->showMessage(QString("cannot read the log: %1").arg(error.what()));
     return;

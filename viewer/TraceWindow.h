@@ -43,6 +43,8 @@ class TraceWindow : public QMainWindow {
   // The summary of the view now, rather than when the view has settled.
   void RefreshSummary();
 
+  // True from opening a log until its incidents are found, just after its first picture.
+  bool IncidentsPending() const { return incidentsPending_; }
   const TraceDocument* Document() const { return document_.get(); }
   TraceChart* Chart() const { return chart_; }
   ChartView* View_() const { return view_; }
@@ -74,6 +76,7 @@ class TraceWindow : public QMainWindow {
   IncidentList* incidents_;
   QMenu* recent_ = nullptr;
   trace::TimeRange pending_{0, 1};
+  bool incidentsPending_ = false;
   QTimer redraw_;
   QTimer summarize_;
   QTimer live_;

@@ -43,6 +43,7 @@ int DrawPng(int argc, char** argv, const WindowOptions& options, const std::stri
     return Fail("cannot read " + path + ": " + error.what());
   }
   if (document.Columns().RowCount() == 0) return Fail(path + " holds no data rows");
+  document.FindIncidents();
   // A picture for a provider or a report needs no screen.
   if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);

@@ -152,11 +152,16 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     window.grab();
     const double first = Ms(timer);
+    // The incidents follow the first picture.
+    QApplication::processEvents();
+    const double withIncidents = Ms(timer);
     std::printf("%s: %.1f MiB, %u rows, %zu incidents\n", argv[i],
                 static_cast<double>(bytes) / (1 << 20), window.Document()->Columns().RowCount(),
                 window.Document()->Incidents().size());
-    std::printf("  first picture of the whole file: %.0f ms (read and analysed in %.0f ms)\n",
-                first, opened);
+    std::printf(
+        "  first picture of the whole file: %.0f ms (read in %.0f ms); with the incidents "
+        "found and shown: %.0f ms\n",
+        first, opened, withIncidents);
     timer.restart();
     window.RefreshSummary();
     std::printf("  summary of the whole file for the table: %.0f ms\n", Ms(timer));

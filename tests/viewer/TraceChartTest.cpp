@@ -29,6 +29,7 @@ class TraceChartTest : public ::testing::Test {
     document_ = std::make_unique<TraceDocument>(
         test::WriteLog(dir_.Path(), test::TwoHourRecipe()).string(), trace::DateOrder::DMY);
     document_->ReadOn();
+    document_->FindIncidents();
   }
   // The view [from, to) seconds after the log's start, one column per second.
   void ShowSeconds(LocalSeconds from, LocalSeconds to) {

@@ -26,6 +26,7 @@ class TraceWindowTest : public ::testing::Test {
     path_ = test::WriteLog(dir_.Path(), recipe);
     ASSERT_FALSE(window_.Open(QString::fromStdString(path_.string())));
     window_.show();
+    ASSERT_TRUE(test::ProcessUntil([&] { return !window_.IncidentsPending(); }));
   }
   void ShowAndSettle(TimeRange view) {
     window_.RequestView(view);
