@@ -127,3 +127,12 @@ void ChartView::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace vq::viewer
+
+namespace vq::viewer {
+
+void ChartView::paintEvent(QPaintEvent* event) {
+  QChartView::paintEvent(event);
+  emit Painted();
+}
+
+}  // namespace vq::viewer

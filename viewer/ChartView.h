@@ -29,6 +29,8 @@ class ChartView : public QChartView {
   void ViewRequested(vq::trace::TimeRange view);
   // The plot's width changed: the view wants drawing again in as many columns.
   void Resized();
+  // The chart was painted on screen.
+  void Painted();
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -38,6 +40,7 @@ class ChartView : public QChartView {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   trace::LocalSeconds TimeAt(QPoint pos) const;

@@ -73,6 +73,11 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
   connect(&live_, &QTimer::timeout, this, &TraceWindow::ReadOn);
   connect(view_, &ChartView::ViewRequested, this, &TraceWindow::RequestView);
   connect(view_, &ChartView::Resized, &redraw_, qOverload<>(&QTimer::start));
+  connect(view_, &ChartView::Painted, this, [this] {
+    if (!incidentsPending_ || incidentsQueued_) return;
+    incidentsQueued_ = true;
+    QTimer::singleShot(0, this, &TraceWindow::FindIncidents);
+  });
   connect(incidents_, &IncidentList::IncidentChosen, this,
           [this](trace::LocalSeconds start, trace::LocalSeconds end) {
             RequestView(AroundSpan(start, end, view_->Bounds()));
@@ -123,17 +128,19 @@ std::optional<QString> TraceWindow::Open(const QString& path,
            : extent;
   if (document_->Columns().RowCount() == 0) statusBar()->showMessage("The log holds no data rows.");
   Redraw();
-  // The picture first; the incidents, which take seconds on a big file, right after it.
+  // The picture first; the incidents, which take seconds on a big file, once it is painted.
   incidentsPending_ = true;
-  QTimer::singleShot(0, this, [this, document = document_.get()] {
-    if (document != document_.get()) return;
-    document_->FindIncidents();
-    incidentsPending_ = false;
-    incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
-    RequestView(pending_);
-    live_.start();
-  });
+  incidentsQueued_ = false;
   return std::nullopt;
+}
+
+void TraceWindow::FindIncidents() {
+  if (!document_ || !incidentsPending_) return;
+  document_->FindIncidents();
+  incidentsPending_ = false;
+  incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
+  RequestView(pending_);
+  live_.start();
 }
 
 void TraceWindow::OpenAndTell(const QString& path) {

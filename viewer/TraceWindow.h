@@ -65,6 +65,7 @@ class TraceWindow : public QMainWindow {
   void Remember(const QString& path);
   void FillRecent();
   void Preset(trace::LocalSeconds seconds);
+  void FindIncidents();
 
   std::optional<trace::DateOrder> preferred_;
   QString documentsFolder_;
@@ -77,6 +78,7 @@ class TraceWindow : public QMainWindow {
   QMenu* recent_ = nullptr;
   trace::TimeRange pending_{0, 1};
   bool incidentsPending_ = false;
+  bool incidentsQueued_ = false;
   QTimer redraw_;
   QTimer summarize_;
   QTimer live_;

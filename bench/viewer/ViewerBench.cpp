@@ -148,12 +148,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     const double opened = Ms(timer);
+    double first = 0;
+    QObject::connect(window.View_(), &vq::viewer::ChartView::Painted, [&] {
+      if (first == 0) first = Ms(timer);
+    });
     window.show();
-    QApplication::processEvents();
-    window.grab();
-    const double first = Ms(timer);
     // The incidents follow the first picture.
-    QApplication::processEvents();
+    while (window.IncidentsPending()) QApplication::processEvents();
     const double withIncidents = Ms(timer);
     std::printf("%s: %.1f MiB, %u rows, %zu incidents\n", argv[i],
                 static_cast<double>(bytes) / (1 << 20), window.Document()->Columns().RowCount(),
