@@ -14,15 +14,15 @@
 namespace vq::viewer {
 namespace {
 
-// Far above any latency the axis shows: a band's top is cut off at the plot's edge.
-constexpr qreal BandTop = 1e6;
 constexpr int PixelsPerTimeLabel = 110;
 
 // Bands in time order, drawn at least `minimum` seconds wide so a short outage stays in sight
 // when a pixel spans minutes; bands less than `join` seconds (a pixel) apart are drawn as one,
 // so a view never holds more bands than it has pixels.
+// The bands reach the axis' top and no further: filling far outside the plot costs as much
+// as filling inside it.
 void SetBands(QAreaSeries* area, const std::vector<trace::TimeRange>& spans, qreal minimum,
-              qreal join) {
+              qreal join, qreal top) {
   QList<QPointF> points;
   std::size_t i = 0;
   while (i < spans.size()) {
@@ -32,7 +32,7 @@ void SetBands(QAreaSeries* area, const std::vector<trace::TimeRange>& spans, qre
       to = std::max(
           {to, static_cast<qreal>(spans[i].to), static_cast<qreal>(spans[i].from) + minimum});
     }
-    points << QPointF(from, 0) << QPointF(from, BandTop) << QPointF(to, BandTop) << QPointF(to, 0);
+    points << QPointF(from, 0) << QPointF(from, top) << QPointF(to, top) << QPointF(to, 0);
   }
   area->upperSeries()->replace(points);
 }
@@ -197,8 +197,8 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
   latencyAxis_->setTickCount(scale.ticks);
   ShowTimeAxis();
   const qreal pixel = static_cast<qreal>(span) / std::max(1, d.columns);
-  SetBands(outages_, outages, 2 * pixel, pixel);
-  SetBands(gaps_, trace::GapsIn(document.Timeline(), view), 0, pixel);
+  SetBands(outages_, outages, 2 * pixel, pixel, scale.top);
+  SetBands(gaps_, trace::GapsIn(document.Timeline(), view), 0, pixel, scale.top);
   for (int k = 0; k < trace::SeriesCount; ++k) {
     lines_[k]->replace(lines[k]);
     losses_[k]->replace(ticks[k]);
