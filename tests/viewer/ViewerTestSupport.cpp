@@ -4,25 +4,46 @@
 #include <QThread>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/TempDir.h"
 
 namespace vq::test {
 
+namespace {
+
+int argc = 1;
+char name[] = "vq_viewer_tests";
+char* argv[] = {name, nullptr};
+std::unique_ptr<QApplication> application;
+std::unique_ptr<TempDir> settings;
+
+// Qt cannot be torn down once static destruction has begun, so the application goes when
+// the last test has run.
+class ApplicationTeardown final : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    application.reset();
+    settings.reset();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const teardown =
+    ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+
+}  // namespace
+
 QApplication& ViewerApp() {
-  static TempDir settings;
-  static int argc = 1;
-  static char name[] = "vq_viewer_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
+  if (!application) {
+    settings = std::make_unique<TempDir>();
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("XDG_CONFIG_HOME", settings.Path().string().c_str());
-    auto* application = new QApplication(argc, argv);
+    qputenv("XDG_CONFIG_HOME", settings->Path().string().c_str());
+    application = std::make_unique<QApplication>(argc, argv);
     QApplication::setOrganizationName("VelquorTest");
     QApplication::setApplicationName("Velquor Trace Test");
-    return application;
-  }();
-  return *app;
+  }
+  return *application;
 }
 
 bool ProcessUntil(const std::function<bool()>& condition) {
