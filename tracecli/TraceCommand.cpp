@@ -24,6 +24,7 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
   const TraceOptions& options = *parsed.options;
   if (options.help) {
     out << TraceUsage;
+    if (!environment.moreUsage.empty()) out << '\n' << environment.moreUsage;
     return 0;
   }
   if (options.version) {

@@ -16,6 +16,8 @@ struct TraceEnvironment {
   std::function<std::string()> defaultLogPath;
   // The user's own short date order, for day and month that nothing in the log tells.
   std::optional<trace::DateOrder> dateOrder;
+  // What --help adds below the options: the window's usage, where the program has one.
+  std::string moreUsage;
 };
 
 // Runs velquor-trace with the arguments after the program's name; returns the exit status:

@@ -10,6 +10,10 @@
 #include "report/AnalyticsLog.h"
 #include "trace/DateText.h"
 #include "tracecli/TraceCommand.h"
+#ifdef VQ_TRACE_WINDOW
+#include "viewer/TraceWindowMain.h"
+#include "viewer/WindowOptions.h"
+#endif
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,5 +25,10 @@ int main(int argc, char** argv) {
   };
   environment.dateOrder =
       vq::trace::DateOrderFromPattern(vq::RegionalSettings::FromUser().ShortDatePattern());
+#ifdef VQ_TRACE_WINDOW
+  environment.moreUsage = vq::viewer::WindowUsage;
+  // Unless asked for the printed summary, the trace window (or its --png picture) takes over.
+  if (vq::viewer::WantsWindow(args)) return vq::viewer::RunTraceWindow(argc, argv, environment);
+#endif
   return vq::tracecli::RunTrace(args, environment, std::cout, std::cerr);
 }

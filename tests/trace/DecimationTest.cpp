@@ -1,0 +1,121 @@
+#include "trace/Decimation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "loggen/LogGenerator.h"
+#include "trace/LogReader.h"
+
+namespace vq::trace {
+namespace {
+
+constexpr LocalSeconds Start = 20000 * SecondsPerDay + 9 * 3600;  // 2024-10-04 09:00:00
+
+struct Trace {
+  LogReader reader;
+  std::vector<TimedBlock> timeline;
+};
+
+// Two hours with a local outage, one location's outage and a stop in between.
+Trace& TwoHours() {
+  static Trace trace = [] {
+    loggen::LogRecipe recipe;
+    recipe.start = Start;
+    recipe.seconds = 7200;
+    recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 40},
+                     {loggen::PlantKind::LocationOutage, 1500, 90, 3},
+                     {loggen::PlantKind::Gap, 3000, 700},
+                     {loggen::PlantKind::LatencySpike, 5000, 20, 2, 480}};
+    Trace t;
+    t.reader.ReadLines(loggen::LogText(recipe));
+    t.timeline = PlaceOnClock(t.reader.Columns());
+    return t;
+  }();
+  return trace;
+}
+
+// The plain reading: every row's time, one second at a time, and whether it is a sample.
+Decimated Reference(const Trace& t, TimeRange view, int columns) {
+  Decimated out = Decimate(t.reader.Columns(), t.timeline, view, columns);
+  for (auto& series : out.series) std::fill(series.begin(), series.end(), ColumnValue{});
+  const TraceColumns& c = t.reader.Columns();
+  for (const TimedBlock& block : t.timeline) {
+    for (RowIndex i = 0; i < block.rows; ++i) {
+      const LocalSeconds when = block.start + i;
+      if (!view.Contains(when)) continue;
+      const RowIndex row = block.firstRow + i;
+      const auto drop = std::find_if(c.DropSeconds().begin(), c.DropSeconds().end(),
+                                     [&](const DropSecond& d) { return d.row == row; });
+      for (int k = 0; k < SeriesCount; ++k) {
+        ColumnValue& v = out.series[k][out.ColumnOf(when)];
+        const std::uint16_t x = c.Latency(k, row);
+        if (drop != c.DropSeconds().end() && drop->rise[k] > 0) {
+          v.loss = true;
+          v.lossLatency = x;
+        } else if (x != 0) {
+          v.min = v.HasSample() ? std::min(v.min, x) : x;
+          v.max = std::max(v.max, x);
+          v.last = x;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+TEST(DecimationTest, FoldsEveryColumnAsThePlainReadingDoes) {
+  const Trace& t = TwoHours();
+  const struct {
+    TimeRange view;
+    int columns;
+  } cases[] = {
+      {{Start, Start + 7200}, 7200},       // one column a second: no decimation
+      {{Start, Start + 7200}, 997},        // columns of uneven seconds
+      {{Start + 550, Start + 700}, 7},     // across the local outage
+      {{Start + 2900, Start + 3800}, 50},  // across the stop
+      {{Start - 500, Start + 100}, 30},    // before the first row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    const Decimated got = Decimate(t.reader.Columns(), t.timeline, c.view, c.columns);
+    const Decimated want = Reference(t, c.view, c.columns);
+    ASSERT_EQ(got.columns, c.columns);
+    for (int k = 0; k < SeriesCount; ++k) {
+      for (int col = 0; col < got.columns; ++col) {
+        const ColumnValue& g = got.series[k][col];
+        const ColumnValue& w = want.series[k][col];
+        ASSERT_EQ(std::tie(g.min, g.max, g.last, g.loss, g.lossLatency),
+                  std::tie(w.min, w.max, w.last, w.loss, w.lossLatency))
+            << "series " << k << " column " << col;
+      }
+    }
+  }
+}
+
+TEST(DecimationTest, ALossSecondIsMarkedAtTheStaleLatencyAndIsNoSample) {
+  const Trace& t = TwoHours();
+  const Decimated d = Decimate(t.reader.Columns(), t.timeline, {Start + 1500, Start + 1590}, 90);
+  for (const ColumnValue& v : d.series[3]) {
+    EXPECT_TRUE(v.loss);
+    EXPECT_FALSE(v.HasSample());
+    EXPECT_NEAR(v.lossLatency, loggen::BaseLatencyMs[3], 2);
+  }
+  EXPECT_TRUE(d.series[2][0].HasSample());
+}
+
+TEST(DecimationTest, GapsAreTheSpansWithoutRows) {
+  const Trace& t = TwoHours();
+  const auto gaps = GapsIn(t.timeline, {Start, Start + 7200});
+  ASSERT_EQ(gaps.size(), 1u);
+  EXPECT_EQ(gaps[0].from, Start + 3000);
+  EXPECT_EQ(gaps[0].to, Start + 3700);
+  EXPECT_EQ(GapsIn(t.timeline, {Start + 3100, Start + 3200})[0].from, Start + 3100);
+  EXPECT_TRUE(GapsIn(t.timeline, {Start, Start + 2000}).empty());
+  const TimeRange extent = Extent(t.timeline);
+  EXPECT_EQ(extent.from, Start);
+  EXPECT_EQ(extent.to, Start + 7200);
+}
+
+}  // namespace
+}  // namespace vq::trace

@@ -1,0 +1,116 @@
+#include "viewer/TraceChart.h"
+
+#include <gtest/gtest.h>
+
+#include <QAreaSeries>
+#include <QChartView>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QScatterSeries>
+
+#include <fstream>
+#include <sstream>
+
+#include "ViewerTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "viewer/ChartExport.h"
+
+namespace vq::viewer {
+namespace {
+
+using test::LogStart;
+using trace::LocalSeconds;
+using trace::TimeRange;
+
+class TraceChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view_.show();
+    document_ = std::make_unique<TraceDocument>(
+        test::WriteLog(dir_.Path(), test::TwoHourRecipe()).string(), trace::DateOrder::DMY);
+    document_->ReadOn();
+    document_->FindIncidents();
+  }
+  // The view [from, to) seconds after the log's start, one column per second.
+  void ShowSeconds(LocalSeconds from, LocalSeconds to) {
+    chart_.Show(*document_, {LogStart() + from, LogStart() + to}, static_cast<int>(to - from));
+  }
+
+  // First, so the application object exists before the widgets.
+  QApplication& app_ = test::ViewerApp();
+  test::TempDir dir_;
+  std::unique_ptr<TraceDocument> document_;
+  TraceChart& chart_ = *new TraceChart;
+  QChartView view_{&chart_};  // owns the chart
+};
+
+TEST_F(TraceChartTest, OneLinePerLocationNamedByTheHeader) {
+  ShowSeconds(0, 7200);
+  int visibleMarkers = 0;
+  for (QLegendMarker* marker : chart_.legend()->markers()) visibleMarkers += marker->isVisible();
+  EXPECT_EQ(visibleMarkers, trace::SeriesCount + 2);  // the bands have an entry each
+  const trace::SeriesLabels labels = test::TwoHourRecipe().labels;
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    EXPECT_EQ(chart_.Line(k)->name().toStdString(), labels[k]);
+  }
+  // A legend entry hides the location's line and shows it again.
+  chart_.legend()->markers(chart_.Line(4)).front()->clicked();
+  EXPECT_FALSE(chart_.Line(4)->isVisible());
+  EXPECT_TRUE(chart_.legend()->markers(chart_.Line(4)).front()->isVisible());
+  chart_.legend()->markers(chart_.Line(4)).front()->clicked();
+  EXPECT_TRUE(chart_.Line(4)->isVisible());
+}
+
+TEST_F(TraceChartTest, TheLocalOutageIsShadedExactlyOverItsSpanAndTheStopCovered) {
+  ShowSeconds(0, 7200);
+  const auto band = [](QAreaSeries* area) {
+    std::vector<std::pair<qreal, qreal>> spans;
+    const QList<QPointF> points = area->upperSeries()->points();
+    for (qsizetype i = 0; i + 3 < points.size(); i += 4) {
+      spans.emplace_back(points[i].x() - LogStart(), points[i + 3].x() - LogStart());
+    }
+    return spans;
+  };
+  EXPECT_EQ(band(chart_.OutageBands()), (std::vector<std::pair<qreal, qreal>>{{600, 640}}));
+  EXPECT_EQ(band(chart_.GapBands()), (std::vector<std::pair<qreal, qreal>>{{3000, 3700}}));
+}
+
+TEST_F(TraceChartTest, ALossSecondIsATickAtTheStaleLatencyNotAZero) {
+  ShowSeconds(1400, 1700);
+  for (const QPointF& p : chart_.Line(3)->points()) {
+    EXPECT_GT(p.y(), 0);
+    EXPECT_FALSE(p.x() >= LogStart() + 1500 && p.x() < LogStart() + 1590) << p.x();
+  }
+  const QList<QPointF> ticks = chart_.LossTicks(3)->points();
+  ASSERT_EQ(ticks.size(), 90);
+  EXPECT_EQ(ticks.front().x(), LogStart() + 1500);
+  EXPECT_NEAR(ticks.front().y(), loggen::BaseLatencyMs[3], 2);
+  EXPECT_TRUE(chart_.LossTicks(2)->points().isEmpty());
+}
+
+TEST_F(TraceChartTest, ADecimatedViewHoldsAtMostThreePointsAPixelColumn) {
+  const std::size_t points = chart_.Show(*document_, {LogStart(), LogStart() + 7200}, 200);
+  EXPECT_LE(points, 7u * 3 * 200);
+  // The spike still reaches its peak in the columns it falls into.
+  qreal highest = 0;
+  for (const QPointF& p : chart_.Line(2)->points()) highest = std::max(highest, p.y());
+  EXPECT_EQ(highest, 480);
+}
+
+TEST_F(TraceChartTest, ExportsWhatIsShownAsPngAndSvg) {
+  view_.resize(640, 400);
+  ShowSeconds(0, 7200);
+  const QString png = QString::fromStdString((dir_.Path() / "shown.png").string());
+  const QString svg = QString::fromStdString((dir_.Path() / "shown.svg").string());
+  ASSERT_TRUE(SavePng(&view_, png));
+  ASSERT_TRUE(SaveSvg(&view_, svg));
+  EXPECT_EQ(QImage(png).size(), QSize(640, 400));
+  std::ifstream file(svg.toStdString());
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("<svg"), std::string::npos);
+  EXPECT_NE(text.str().find("<path"), std::string::npos);  // drawn as vectors
+}
+
+}  // namespace
+}  // namespace vq::viewer

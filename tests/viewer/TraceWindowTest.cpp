@@ -1,0 +1,109 @@
+#include "viewer/TraceWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QTreeWidgetItem>
+
+#include "ViewerTestSupport.h"
+#include "measure/MeasurementBoard.h"
+#include "platform/Clock.h"
+#include "platform/RegionalSettings.h"
+#include "report/AnalyticsLog.h"
+#include "tests/support/TempDir.h"
+#include "viewer/IncidentList.h"
+#include "viewer/SummaryTable.h"
+
+namespace vq::viewer {
+namespace {
+
+using test::LogStart;
+using trace::LocalSeconds;
+using trace::TimeRange;
+
+class TraceWindowTest : public ::testing::Test {
+ protected:
+  void Open(const loggen::LogRecipe& recipe) {
+    path_ = test::WriteLog(dir_.Path(), recipe);
+    ASSERT_FALSE(window_.Open(QString::fromStdString(path_.string())));
+    window_.show();
+    ASSERT_TRUE(test::ProcessUntil([&] { return !window_.IncidentsPending(); }));
+  }
+  void ShowAndSettle(TimeRange view) {
+    window_.RequestView(view);
+    ASSERT_TRUE(test::ProcessUntil([&] { return window_.View().from == view.from; }));
+    window_.RefreshSummary();
+  }
+  // The loss seconds the table gives for a location.
+  QString LossSeconds(const std::string& label) const {
+    const SummaryTable* table = window_.Summary();
+    for (int r = 0; r < table->rowCount(); ++r) {
+      if (table->item(r, 1)->text().toStdString() == label) return table->item(r, 7)->text();
+    }
+    return "no row";
+  }
+
+  // First, so the application object exists before the widgets.
+  QApplication& app_ = test::ViewerApp();
+  test::TempDir dir_;
+  std::filesystem::path path_;
+  TraceWindow window_{trace::DateOrder::DMY, "/tmp"};
+};
+
+TEST_F(TraceWindowTest, ClickingAnIncidentZoomsToIt) {
+  Open(test::TwoHourRecipe());
+  EXPECT_EQ(window_.windowTitle().toStdString(), "Velquor Trace – vq_analytics.csv");
+  EXPECT_EQ(window_.View().from, LogStart());
+  EXPECT_EQ(window_.View().to, LogStart() + 7200);
+  IncidentList* list = window_.Incidents();
+  QTreeWidgetItem* outage = list->findItems("Location outage", Qt::MatchExactly, 1).front();
+  emit list->itemClicked(outage, 0);
+  ASSERT_TRUE(test::ProcessUntil([&] { return window_.View().to - window_.View().from < 7200; }));
+  const TimeRange view = window_.View();
+  EXPECT_LT(view.from, LogStart() + 1500);
+  EXPECT_GT(view.to, LogStart() + 1590);
+  EXPECT_LE(view.to - view.from, 3 * 90);
+}
+
+TEST_F(TraceWindowTest, TheSummaryTableFollowsTheVisibleRange) {
+  Open(test::TwoHourRecipe());
+  window_.RefreshSummary();
+  const std::string north = test::TwoHourRecipe().labels[3];
+  EXPECT_EQ(LossSeconds(north), "130");  // the local outage's 40 and its own 90
+  ShowAndSettle({LogStart() + 1000, LogStart() + 2000});
+  EXPECT_EQ(LossSeconds(north), "90");
+  ShowAndSettle({LogStart() + 4000, LogStart() + 4500});
+  EXPECT_EQ(LossSeconds(north), "0");
+}
+
+// The measuring program's own writer appends while the window is open and reads on.
+TEST_F(TraceWindowTest, FollowsRowsTheMeasuringProgramAppends) {
+  const LocalDateTime now = LocalNow();
+  const LocalSeconds nowSeconds =
+      trace::DaysFromCivil(now.year, now.month, now.day) * trace::SecondsPerDay + now.hour * 3600 +
+      now.minute * 60 + now.second;
+  loggen::LogRecipe recipe;
+  recipe.start = nowSeconds - 600;
+  recipe.seconds = 590;
+  Open(recipe);
+  const trace::RowIndex rows = window_.Document()->Columns().RowCount();
+  ASSERT_EQ(rows, 590u);
+
+  MeasurementBoard board;
+  for (LocationIndex i = 1; i <= 7; ++i) board.LastLatency[i] = 40 + i;
+  const std::string folder = dir_.Path().string() + "/";
+  const RegionalSettings regional = RegionalSettings::FromPattern("dd.MM.yyyy", ":");
+  for (int n = 1; n <= 2; ++n) {
+    ASSERT_NO_THROW(AppendLogRow(
+        board, [&] { return folder; }, regional));
+    ASSERT_TRUE(
+        test::ProcessUntil([&] { return window_.Document()->Columns().RowCount() == rows + n; }));
+    SleepMs(1000);
+  }
+  // The view showed the end, so it still does.
+  EXPECT_TRUE(
+      test::ProcessUntil([&] { return window_.View().to == window_.Document()->Extent().to; }));
+  EXPECT_GE(window_.Document()->Extent().to, nowSeconds + 1);
+}
+
+}  // namespace
+}  // namespace vq::viewer

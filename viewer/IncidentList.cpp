@@ -1,0 +1,70 @@
+#include "viewer/IncidentList.h"
+
+#include <QHeaderView>
+
+#include "trace/LocalTime.h"
+
+namespace vq::viewer {
+namespace {
+
+enum Role { StartRole = Qt::UserRole, EndRole };
+
+QString KindText(trace::IncidentKind kind) {
+  switch (kind) {
+    case trace::IncidentKind::LocalOutage:
+      return "Local outage";
+    case trace::IncidentKind::LocationOutage:
+      return "Location outage";
+    case trace::IncidentKind::LatencySpike:
+      return "Latency spike";
+  }
+  return {};
+}
+
+}  // namespace
+
+IncidentList::IncidentList(QWidget* parent) : QTreeWidget(parent) {
+  setHeaderLabels({"Start", "What", "Duration", "Where"});
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header()->setStretchLastSection(true);
+  header()->setSectionResizeMode(3, QHeaderView::Interactive);
+  connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    emit IncidentChosen(item->data(0, StartRole).toLongLong(), item->data(0, EndRole).toLongLong());
+  });
+  connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+    emit IncidentChosen(item->data(0, StartRole).toLongLong(), item->data(0, EndRole).toLongLong());
+  });
+}
+
+void IncidentList::ShowIncidents(const std::vector<trace::Incident>& incidents,
+                                 const trace::SeriesLabels& labels) {
+  clear();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(incidents.size()));
+  for (const trace::Incident& incident : incidents) {
+    QString where;
+    if (incident.kind == trace::IncidentKind::LocalOutage) {
+      where = QString("%1 locations").arg(incident.locations.size());
+    } else {
+      for (const int k : incident.locations) {
+        if (!where.isEmpty()) where += ", ";
+        where += QString::fromStdString(labels[k]);
+      }
+    }
+    if (incident.kind == trace::IncidentKind::LatencySpike) {
+      where += QString(", peak %1 ms").arg(incident.peakMs);
+    }
+    QString start = QString::fromStdString(trace::FormatIso(incident.start));
+    start.replace('T', ' ');
+    auto* item = new QTreeWidgetItem(
+        {start, KindText(incident.kind), QString("%1 s").arg(incident.Duration()), where});
+    item->setData(0, StartRole, static_cast<qlonglong>(incident.start));
+    item->setData(0, EndRole, static_cast<qlonglong>(incident.end));
+    items << item;
+  }
+  addTopLevelItems(items);
+}
+
+}  // namespace vq::viewer

@@ -1,0 +1,226 @@
+#include "viewer/TraceChart.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "viewer/TimeTicks.h"
+
+namespace vq::viewer {
+namespace {
+
+constexpr int PixelsPerTimeLabel = 110;
+
+// Bands in time order, drawn at least `minimum` seconds wide so a short outage stays in sight
+// when a pixel spans minutes; bands less than `join` seconds (a pixel) apart are drawn as one,
+// so a view never holds more bands than it has pixels.
+// The bands reach the axis' top and no further: filling far outside the plot costs as much
+// as filling inside it.
+void SetBands(QAreaSeries* area, const std::vector<trace::TimeRange>& spans, qreal minimum,
+              qreal join, qreal top) {
+  QList<QPointF> points;
+  std::size_t i = 0;
+  while (i < spans.size()) {
+    const auto from = static_cast<qreal>(spans[i].from);
+    auto to = std::max(static_cast<qreal>(spans[i].to), from + minimum);
+    for (++i; i < spans.size() && static_cast<qreal>(spans[i].from) < to + join; ++i) {
+      to = std::max(
+          {to, static_cast<qreal>(spans[i].to), static_cast<qreal>(spans[i].from) + minimum});
+    }
+    points << QPointF(from, 0) << QPointF(from, top) << QPointF(to, top) << QPointF(to, 0);
+  }
+  area->upperSeries()->replace(points);
+}
+
+// A column's samples as a stroke from its lowest to its highest, ending at its last, so the
+// line goes on from where the column really ended.
+void AppendColumn(QList<QPointF>& points, qreal x, const trace::ColumnValue& v) {
+  if (v.min == v.max) {
+    points << QPointF(x, v.last);
+  } else if (v.last == v.min) {
+    points << QPointF(x, v.max) << QPointF(x, v.min);
+  } else if (v.last == v.max) {
+    points << QPointF(x, v.min) << QPointF(x, v.max);
+  } else {
+    points << QPointF(x, v.min) << QPointF(x, v.max) << QPointF(x, v.last);
+  }
+}
+
+// A latency axis from 0 to a round top, in four to ten round steps.
+struct NiceScale {
+  double top;
+  int ticks;
+  static NiceScale Above(double value) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(value / 5)));
+    double step = magnitude;
+    for (const double f : {1.0, 2.0, 5.0, 10.0}) {
+      step = f * magnitude;
+      if (value / step <= 10) break;
+    }
+    const double steps = std::ceil(value / step);
+    return {steps * step, static_cast<int>(steps) + 1};
+  }
+};
+
+}  // namespace
+
+QColor LocationColour(int k) {
+  // Blue, orange, bluish green, reddish purple, sky blue, vermilion, black.
+  static const QColor colours[trace::SeriesCount] = {
+      QColor(0x00, 0x72, 0xB2), QColor(0xE6, 0x9F, 0x00), QColor(0x00, 0x9E, 0x73),
+      QColor(0xCC, 0x79, 0xA7), QColor(0x56, 0xB4, 0xE9), QColor(0xD5, 0x5E, 0x00),
+      QColor(0x00, 0x00, 0x00)};
+  return colours[k];
+}
+QColor OutageColour() {
+  return QColor(0xFF, 0x50, 0x50, 0x60);
+}
+QColor GapColour() {
+  return QColor(0xE4, 0xE4, 0xE4);
+}
+
+TraceChart::TraceChart() {
+  timeAxis_ = new QCategoryAxis;
+  timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  latencyAxis_ = new QValueAxis;
+  latencyAxis_->setTitleText("Latency (ms)");
+  latencyAxis_->setLabelFormat("%d");
+  addAxis(timeAxis_, Qt::AlignBottom);
+  addAxis(latencyAxis_, Qt::AlignLeft);
+
+  // Shaded behind the lines; the stretches without rows cover them, so they are added last.
+  outages_ = new QAreaSeries(new QLineSeries(this));
+  outages_->setName("Local outage");
+  outages_->setBrush(OutageColour());
+  outages_->setPen(Qt::NoPen);
+  addSeries(outages_);
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    lines_[k] = new QLineSeries;
+    QPen pen(LocationColour(k));
+    pen.setWidthF(1.5);
+    lines_[k]->setPen(pen);
+    addSeries(lines_[k]);
+  }
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    losses_[k] = new QScatterSeries;
+    losses_[k]->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    losses_[k]->setMarkerSize(3);
+    losses_[k]->setColor(QColor(0xC0, 0x00, 0x00));
+    losses_[k]->setPen(Qt::NoPen);
+    addSeries(losses_[k]);
+  }
+  gaps_ = new QAreaSeries(new QLineSeries(this));
+  gaps_->setName("Not measuring");
+  gaps_->setBrush(QBrush(GapColour()));
+  gaps_->setPen(Qt::NoPen);
+  addSeries(gaps_);
+  for (QAbstractSeries* series : this->series()) {
+    series->attachAxis(timeAxis_);
+    series->attachAxis(latencyAxis_);
+  }
+  for (QScatterSeries* loss : losses_) legend()->markers(loss).front()->setVisible(false);
+  legend()->setAlignment(Qt::AlignBottom);
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    QLegendMarker* marker = legend()->markers(lines_[k]).front();
+    connect(marker, &QLegendMarker::clicked, this,
+            [this, k] { SetLocationVisible(k, !lines_[k]->isVisible()); });
+  }
+  SetLabels(trace::BuiltInSeriesLabels());
+}
+
+void TraceChart::SetLabels(const trace::SeriesLabels& labels) {
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    const QString name = QString::fromStdString(labels[k]);
+    if (lines_[k]->name() != name) lines_[k]->setName(name);
+  }
+}
+
+void TraceChart::SetLocationVisible(int k, bool visible) {
+  lines_[k]->setVisible(visible);
+  losses_[k]->setVisible(visible);
+  // Hiding a series hides its legend entry; it stays, greyed, so it can be clicked back.
+  QLegendMarker* marker = legend()->markers(lines_[k]).front();
+  marker->setVisible(true);
+  QColor label = legend()->labelColor();
+  label.setAlphaF(visible ? 1.0 : 0.4);
+  marker->setLabelBrush(label);
+  legend()->markers(losses_[k]).front()->setVisible(false);
+}
+
+std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange view) {
+  return Show(document, view, std::max(1, static_cast<int>(plotArea().width())));
+}
+
+std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange view, int columns) {
+  view_ = view;
+  SetLabels(document.Labels());
+  const trace::LocalSeconds span = view.to - view.from;
+  const trace::Decimated d = trace::Decimate(document.Columns(), document.Timeline(), view,
+                                             columns > 0 ? columns : static_cast<int>(span));
+  std::array<QList<QPointF>, trace::SeriesCount> lines;
+  std::array<QList<QPointF>, trace::SeriesCount> ticks;
+  std::size_t total = 0;
+  std::uint16_t highest = 0;
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    lines[k].reserve(d.columns * 2);
+    for (int c = 0; c < d.columns; ++c) {
+      const trace::ColumnValue& v = d.series[k][c];
+      const auto x = static_cast<qreal>(d.ColumnStart(c));
+      if (v.HasSample()) AppendColumn(lines[k], x, v);
+      // Nothing measured before the loss: no tick, rather than a fake zero.
+      if (v.loss && v.lossLatency > 0) ticks[k] << QPointF(x, v.lossLatency);
+      if (lines_[k]->isVisible()) highest = std::max({highest, v.max, v.lossLatency});
+    }
+    total += static_cast<std::size_t>(lines[k].size() + ticks[k].size());
+  }
+  std::vector<trace::TimeRange> outages;
+  for (const trace::Incident& incident : document.Incidents()) {
+    if (incident.kind == trace::IncidentKind::LocalOutage &&
+        view.Overlaps(incident.start, incident.end)) {
+      outages.push_back({incident.start, incident.end});
+    }
+  }
+
+  // Every change of an axis lays out every series again: empty them first, set the axes once,
+  // then hand over the new points, so each series is laid out once with them.
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    lines_[k]->clear();
+    losses_[k]->clear();
+  }
+  const NiceScale scale = NiceScale::Above(std::max(10.0, highest * 1.1));
+  latencyAxis_->setRange(0, scale.top);
+  latencyAxis_->setTickCount(scale.ticks);
+  ShowTimeAxis();
+  const qreal pixel = static_cast<qreal>(span) / std::max(1, d.columns);
+  SetBands(outages_, outages, 2 * pixel, pixel, scale.top);
+  SetBands(gaps_, trace::GapsIn(document.Timeline(), view), 0, pixel, scale.top);
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    lines_[k]->replace(lines[k]);
+    losses_[k]->replace(ticks[k]);
+  }
+  return total;
+}
+
+void TraceChart::ShowTimeAxis() {
+  const int maxTicks = std::max(2, static_cast<int>(plotArea().width()) / PixelsPerTimeLabel);
+  for (const QString& label : timeAxis_->categoriesLabels()) timeAxis_->remove(label);
+  timeAxis_->setStartValue(static_cast<qreal>(view_.from));
+  for (const TimeTick& tick : TimeTicks(view_.from, view_.to, maxTicks)) {
+    timeAxis_->append(QString::fromStdString(tick.label), static_cast<qreal>(tick.at));
+  }
+  timeAxis_->setRange(static_cast<qreal>(view_.from), static_cast<qreal>(view_.to));
+}
+
+trace::LocalSeconds TraceChart::TimeAt(qreal x) const {
+  const QRectF plot = plotArea();
+  const double share = plot.width() > 0 ? (x - plot.left()) / plot.width() : 0;
+  return view_.from + static_cast<trace::LocalSeconds>(
+                          std::llround(share * static_cast<double>(view_.to - view_.from)));
+}
+
+}  // namespace vq::viewer

@@ -1,0 +1,38 @@
+#include "viewer/TraceDocument.h"
+
+#include <filesystem>
+
+#include "trace/Decimation.h"
+#include "trace/SharedLogFile.h"
+
+namespace vq::viewer {
+
+TraceDocument::TraceDocument(std::string path, std::optional<trace::DateOrder> preferred)
+    : path_(std::move(path)),
+      preferred_(preferred),
+      reader_(std::make_unique<trace::LogReader>(preferred)) {}
+
+bool TraceDocument::ReadOn() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path_, error);
+  const bool recreated = !error && size < reader_->Offset();
+  if (recreated) reader_ = std::make_unique<trace::LogReader>(preferred_);
+  const trace::RowIndex before = reader_->Columns().RowCount();
+  trace::ReadLogFile(path_, *reader_);
+  if (!recreated && reader_->Columns().RowCount() == before) return false;
+  timeline_ = trace::PlaceOnClock(reader_->Columns());
+  extent_ = trace::Extent(timeline_);
+  return true;
+}
+
+void TraceDocument::FindIncidents() {
+  incidents_ = trace::FindIncidents(reader_->Columns(), timeline_);
+}
+
+const trace::SeriesLabels& TraceDocument::Labels() const {
+  const trace::TraceColumns& columns = reader_->Columns();
+  if (columns.Runs().empty() || columns.Labels().empty()) return trace::BuiltInSeriesLabels();
+  return columns.Labels()[columns.Runs().back().labels];
+}
+
+}  // namespace vq::viewer

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trace/DateText.h"
+#include "trace/Incidents.h"
+#include "trace/LogReader.h"
+#include "trace/Summary.h"
+#include "trace/Timeline.h"
+
+namespace vq::viewer {
+
+// A log as the window shows it: the columns read so far, placed on the clock, and its
+// incidents. The file is opened only while it is read, so the measuring program's appends
+// never fail; each ReadOn takes what was written since.
+class TraceDocument {
+ public:
+  TraceDocument(std::string path, std::optional<trace::DateOrder> preferred);
+
+  // Reads on from where the last read stopped (from the start when the file was recreated
+  // shorter) and places the rows on the clock; true when rows came in. Throws
+  // trace::LogReadError.
+  bool ReadOn();
+  // Finds the incidents of the rows read so far. Apart from reading: on a big file it takes
+  // seconds, and the chart can be shown before.
+  void FindIncidents();
+
+  const std::string& Path() const { return path_; }
+  const trace::TraceColumns& Columns() const { return reader_->Columns(); }
+  const std::vector<trace::TimedBlock>& Timeline() const { return timeline_; }
+  const std::vector<trace::Incident>& Incidents() const { return incidents_; }
+  // From the first row to the second after the last; empty when there is no row.
+  trace::TimeRange Extent() const { return extent_; }
+  // The series' names as the latest header gives them.
+  const trace::SeriesLabels& Labels() const;
+
+ private:
+  std::string path_;
+  std::optional<trace::DateOrder> preferred_;
+  std::unique_ptr<trace::LogReader> reader_;
+  std::vector<trace::TimedBlock> timeline_;
+  std::vector<trace::Incident> incidents_;
+  trace::TimeRange extent_{0, 0};
+};
+
+}  // namespace vq::viewer

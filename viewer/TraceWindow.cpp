@@ -1,0 +1,253 @@
+#include "viewer/TraceWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "trace/SharedLogFile.h"
+#include "viewer/ChartExport.h"
+#include "viewer/ChartView.h"
+#include "viewer/IncidentList.h"
+#include "viewer/SummaryTable.h"
+#include "viewer/TraceChart.h"
+#include "viewer/ViewRange.h"
+
+namespace vq::viewer {
+namespace {
+
+constexpr int LiveReadMs = 1000;
+// The summary of a range is worked out once the view has stood still this long.
+constexpr int SummaryDelayMs = 150;
+constexpr int RecentFiles = 8;
+
+}  // namespace
+
+TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString documentsFolder)
+    : preferred_(preferred),
+      documentsFolder_(std::move(documentsFolder)),
+      chart_(new TraceChart),
+      view_(new ChartView(chart_)),
+      summary_(new SummaryTable),
+      coverage_(new QLabel),
+      incidents_(new IncidentList) {
+  setWindowTitle("Velquor Trace");
+  setAcceptDrops(true);
+  coverage_->setWordWrap(true);
+
+  auto* side = new QWidget;
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(0, 0, 0, 0);
+  sideLayout->addWidget(coverage_);
+  sideLayout->addWidget(summary_, 1);
+  sideLayout->addWidget(new QLabel("Incidents (click one to see it):"));
+  sideLayout->addWidget(incidents_, 1);
+  auto* split = new QSplitter;
+  split->addWidget(view_);
+  split->addWidget(side);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->setSizes({1000, 460});
+  setCentralWidget(split);
+  BuildMenus();
+
+  redraw_.setSingleShot(true);
+  redraw_.setInterval(0);
+  connect(&redraw_, &QTimer::timeout, this, &TraceWindow::Redraw);
+  summarize_.setSingleShot(true);
+  summarize_.setInterval(SummaryDelayMs);
+  connect(&summarize_, &QTimer::timeout, this, &TraceWindow::RefreshSummary);
+  live_.setInterval(LiveReadMs);
+  connect(&live_, &QTimer::timeout, this, &TraceWindow::ReadOn);
+  connect(view_, &ChartView::ViewRequested, this, &TraceWindow::RequestView);
+  connect(view_, &ChartView::Resized, &redraw_, qOverload<>(&QTimer::start));
+  connect(view_, &ChartView::Painted, this, [this] {
+    if (!incidentsPending_ || incidentsQueued_) return;
+    incidentsQueued_ = true;
+    QTimer::singleShot(0, this, &TraceWindow::FindIncidents);
+  });
+  connect(incidents_, &IncidentList::IncidentChosen, this,
+          [this](trace::LocalSeconds start, trace::LocalSeconds end) {
+            RequestView(AroundSpan(start, end, view_->Bounds()));
+          });
+
+  resize(1400, 800);
+  restoreGeometry(QSettings().value("window/geometry").toByteArray());
+  view_->setFocus();
+}
+
+TraceWindow::~TraceWindow() = default;
+
+void TraceWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction("&Open…", QKeySequence::Open, this, &TraceWindow::ChooseAndOpen);
+  recent_ = file->addMenu("Open &Recent");
+  FillRecent();
+  file->addSeparator();
+  file->addAction("Export as &PNG…", this, [this] { Export("PNG"); });
+  file->addAction("Export as &SVG…", this, [this] { Export("SVG"); });
+  file->addSeparator();
+  file->addAction("&Quit", QKeySequence::Quit, this, &QWidget::close);
+
+  QToolBar* presets = addToolBar("Range");
+  presets->setObjectName("presets");
+  presets->addAction("5 min", this, [this] { Preset(300); });
+  presets->addAction("1 h", this, [this] { Preset(3600); });
+  presets->addAction("1 day", this, [this] { Preset(trace::SecondsPerDay); });
+  presets->addAction("All", this, [this] { RequestView(view_->Bounds()); });
+}
+
+std::optional<QString> TraceWindow::Open(const QString& path,
+                                         std::optional<trace::TimeRange> view) {
+  auto document = std::make_unique<TraceDocument>(path.toStdString(), preferred_);
+  try {
+    document->ReadOn();
+  } catch (const trace::LogReadError& error) {
+    return QString("cannot read %1: %2").arg(path, error.what());
+  }
+  document_ = std::move(document);
+  setWindowTitle(QString("Velquor Trace – %1").arg(QFileInfo(path).fileName()));
+  Remember(QFileInfo(path).absoluteFilePath());
+  const trace::TimeRange extent = document_->Extent();
+  view_->SetBounds(extent);
+  incidents_->clear();
+  pending_ =
+      view ? ClampView({std::max(view->from, extent.from), std::min(view->to, extent.to)}, extent)
+           : extent;
+  if (document_->Columns().RowCount() == 0) statusBar()->showMessage("The log holds no data rows.");
+  Redraw();
+  // The picture first; the incidents, which take seconds on a big file, once it is painted.
+  incidentsPending_ = true;
+  incidentsQueued_ = false;
+  return std::nullopt;
+}
+
+void TraceWindow::FindIncidents() {
+  if (!document_ || !incidentsPending_) return;
+  document_->FindIncidents();
+  incidentsPending_ = false;
+  incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
+  RequestView(pending_);
+  live_.start();
+}
+
+void TraceWindow::OpenAndTell(const QString& path) {
+  if (const auto error = Open(path)) QMessageBox::warning(this, "Velquor Trace", *error);
+}
+
+void TraceWindow::ChooseAndOpen() {
+  const QString path = QFileDialog::getOpenFileName(this, "Open a log", documentsFolder_,
+                                                    "Logs (*.csv);;All files (*)");
+  if (!path.isEmpty()) OpenAndTell(path);
+}
+
+void TraceWindow::RequestView(trace::TimeRange view) {
+  pending_ = view;
+  redraw_.start();
+}
+
+trace::TimeRange TraceWindow::View() const {
+  return chart_->View();
+}
+
+void TraceWindow::Redraw() {
+  if (!document_) return;
+  chart_->Show(*document_, pending_);
+  summarize_.start();
+}
+
+void TraceWindow::RefreshSummary() {
+  if (!document_) return;
+  const trace::TraceSummary summary = trace::Summarize(document_->Columns(), document_->Timeline(),
+                                                       document_->Incidents(), chart_->View());
+  summary_->ShowSummary(summary);
+  coverage_->setText(CoverageText(summary));
+}
+
+void TraceWindow::ReadOn() {
+  if (!document_) return;
+  const trace::TimeRange before = document_->Extent();
+  const std::size_t incidentsBefore = document_->Incidents().size();
+  try {
+    if (!document_->ReadOn()) return;
+    document_->FindIncidents();
+  } catch (const trace::LogReadError& error) {
+    statusBar()->showMessage(QString("cannot read the log: %1").arg(error.what()));
+    return;
+  }
+  const trace::TimeRange after = document_->Extent();
+  view_->SetBounds(after);
+  trace::TimeRange view = chart_->View();
+  if (view.from <= before.from && view.to >= before.to) {
+    view = after;  // all of it stays all of it
+  } else if (ShowsEnd(view, before)) {
+    view = PanBy(view, after.to - view.to, after);
+  }
+  if (document_->Incidents().size() != incidentsBefore) {
+    incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
+  }
+  RequestView(view);
+}
+
+void TraceWindow::Preset(trace::LocalSeconds seconds) {
+  RequestView(PresetSpan(chart_->View(), seconds, view_->Bounds()));
+}
+
+void TraceWindow::Export(const QString& format) {
+  const QString suffix = format.toLower();
+  QString suggested = documentsFolder_ + "/velquor-trace." + suffix;
+  const QString path = QFileDialog::getSaveFileName(this, "Export as " + format, suggested,
+                                                    format + " (*." + suffix + ")");
+  if (path.isEmpty()) return;
+  const bool saved = format == "SVG" ? SaveSvg(view_, path) : SavePng(view_, path);
+  if (!saved) QMessageBox::warning(this, "Velquor Trace", "Cannot write " + path);
+}
+
+void TraceWindow::Remember(const QString& path) {
+  QSettings settings;
+  QStringList files = settings.value("recentFiles").toStringList();
+  files.removeAll(path);
+  files.prepend(path);
+  while (files.size() > RecentFiles) files.removeLast();
+  settings.setValue("recentFiles", files);
+  FillRecent();
+}
+
+void TraceWindow::FillRecent() {
+  recent_->clear();
+  const QStringList files = QSettings().value("recentFiles").toStringList();
+  for (const QString& path : files) {
+    recent_->addAction(path, this, [this, path] { OpenAndTell(path); });
+  }
+  recent_->setEnabled(!files.isEmpty());
+}
+
+void TraceWindow::closeEvent(QCloseEvent* event) {
+  QSettings().setValue("window/geometry", saveGeometry());
+  QMainWindow::closeEvent(event);
+}
+
+void TraceWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && event->mimeData()->urls().front().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void TraceWindow::dropEvent(QDropEvent* event) {
+  OpenAndTell(event->mimeData()->urls().front().toLocalFile());
+  event->acceptProposedAction();
+}
+
+}  // namespace vq::viewer

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "trace/DateText.h"
+#include "trace/Summary.h"
+#include "viewer/TraceDocument.h"
+
+class QLabel;
+class QMenu;
+
+namespace vq::viewer {
+
+class ChartView;
+class IncidentList;
+class SummaryTable;
+class TraceChart;
+
+// The trace window: the chart of a log with, beside it, the summary of the visible range and
+// the file's incidents. It reads on every second what the measuring program has appended; a
+// view that shows the end follows it.
+class TraceWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `documentsFolder`: where the file dialog starts.
+  TraceWindow(std::optional<trace::DateOrder> preferred, QString documentsFolder);
+  ~TraceWindow() override;
+
+  // Opens a log and shows all of it (or `view` when given); the reason when it cannot be read.
+  std::optional<QString> Open(const QString& path,
+                              std::optional<trace::TimeRange> view = std::nullopt);
+
+  // Asks for a view; it is drawn once the events in hand are handled, so a fast drag or a
+  // spinning wheel draws only the latest.
+  void RequestView(trace::TimeRange view);
+  trace::TimeRange View() const;
+  // Reads on what was appended to the log; what the timer does every second.
+  void ReadOn();
+  // The summary of the view now, rather than when the view has settled.
+  void RefreshSummary();
+
+  // True from opening a log until its incidents are found, just after its first picture.
+  bool IncidentsPending() const { return incidentsPending_; }
+  const TraceDocument* Document() const { return document_.get(); }
+  TraceChart* Chart() const { return chart_; }
+  ChartView* View_() const { return view_; }
+  SummaryTable* Summary() const { return summary_; }
+  IncidentList* Incidents() const { return incidents_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void ChooseAndOpen();
+  void OpenAndTell(const QString& path);
+  void Export(const QString& format);
+  void Redraw();
+  void Remember(const QString& path);
+  void FillRecent();
+  void Preset(trace::LocalSeconds seconds);
+  void FindIncidents();
+
+  std::optional<trace::DateOrder> preferred_;
+  QString documentsFolder_;
+  std::unique_ptr<TraceDocument> document_;
+  TraceChart* chart_;
+  ChartView* view_;
+  SummaryTable* summary_;
+  QLabel* coverage_;
+  IncidentList* incidents_;
+  QMenu* recent_ = nullptr;
+  trace::TimeRange pending_{0, 1};
+  bool incidentsPending_ = false;
+  bool incidentsQueued_ = false;
+  QTimer redraw_;
+  QTimer summarize_;
+  QTimer live_;
+};
+
+}  // namespace vq::viewer
