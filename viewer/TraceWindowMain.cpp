@@ -63,18 +63,22 @@ int RunTraceWindow(int argc, char** argv, const tracecli::TraceEnvironment& envi
   const ParsedWindowOptions parsed = ParseWindowOptions(args);
   if (!parsed.options) return Fail(parsed.error + " (see --help)");
   const WindowOptions& options = *parsed.options;
+  std::string path;
+  try {
+    path = options.file ? *options.file : environment.defaultLogPath();
+    // A log that cannot be read gets its one line before anything else is said or started.
+    trace::SharedLogFile::Open(path);
+  } catch (const trace::LogReadError& error) {
+    return Fail("cannot read " + path + ": " + error.what());
+  } catch (const std::exception& error) {
+    return Fail(std::string("cannot read the log: ") + error.what());
+  }
   if (!options.png && !HasDisplay()) {
     // Over SSH and the like: the summary is what can be shown.
     std::cerr << "velquor-trace: no display; printing the summary (--png draws the chart)\n";
     std::vector<std::string> summaryArgs = args;
     summaryArgs.push_back("--summary");
     return tracecli::RunTrace(summaryArgs, environment, std::cout, std::cerr);
-  }
-  std::string path;
-  try {
-    path = options.file ? *options.file : environment.defaultLogPath();
-  } catch (const std::exception& error) {
-    return Fail(std::string("cannot read the log: ") + error.what());
   }
   if (options.png) return DrawPng(argc, argv, options, path, environment);
   QApplication application(argc, argv);
