@@ -1,5 +1,6 @@
 #include "trace/LogReader.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vq::trace {
@@ -25,6 +26,49 @@ bool ParseCount(std::string_view text, std::uint64_t& value, int maxDigits = Max
   }
   value = v;
   return true;
+}
+
+// The digits at `p`, as many as there are before `end`, read into `value`; returns the first
+// byte after them.
+const char* ReadDigits(const char* p, const char* end, std::uint64_t& value) {
+  std::uint64_t v = 0;
+  unsigned digit = 0;
+  while (p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) <= 9) {
+    v = v * 10 + digit;
+    ++p;
+  }
+  value = v;
+  return p;
+}
+
+// As ReadDigits, eight bytes at a time where eight can be read: the row's numbers are short,
+// and a test per byte costs more than the arithmetic on the whole word.
+const char* ReadShortNumber(const char* p, const char* end, std::uint64_t& value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - p >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t x = word ^ 0x3030303030303030ull;  // a digit byte becomes 0..9
+      // A byte above 9 has a high nibble, or gets one from adding 6; bytes after the first
+      // such byte may be marked wrongly by a carry, but only the first one counts.
+      const std::uint64_t nonDigits = ((x + 0x0606060606060606ull) | x) & 0xF0F0F0F0F0F0F0F0ull;
+      if (nonDigits != 0) {
+        const int digits = std::countr_zero(nonDigits) / 8;
+        if (digits == 0) {
+          value = 0;
+          return p;
+        }
+        // The digits to the top of the word, zeros (leading zero digits) below them.
+        std::uint64_t d = x << (8 * (8 - digits));
+        d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+        d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+        d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+        value = d;
+        return p + digits;
+      }
+    }
+  }
+  return ReadDigits(p, end, value);
 }
 
 }  // namespace
@@ -110,11 +154,7 @@ const char* LogReader::ReadPlainRow(const char* p, const char* end) {
   for (int field = 0; field < static_cast<int>(ValueFields); ++field) {
     std::uint64_t v = 0;
     const char* const start = p;
-    unsigned digit = 0;
-    while (p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) <= 9) {
-      v = v * 10 + digit;
-      ++p;
-    }
+    p = ReadShortNumber(p, end, v);
     const std::ptrdiff_t digits = p - start;
     if (digits == 0 || digits > MaxCountDigits || p == end) return nullptr;
     if (field < SeriesCount) {
