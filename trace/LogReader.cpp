@@ -71,6 +71,28 @@ const char* ReadShortNumber(const char* p, const char* end, std::uint64_t& value
   return ReadDigits(p, end, value);
 }
 
+// "hh?mm?ss;" at `t`, one separator byte twice: the time as nearly every log writes it,
+// read without a scan for its end. Nothing for any other form, which the general reading
+// then takes.
+std::optional<int> ReadPlainTime(const char* t, const char* end) {
+  if (end - t < 9 || t[8] != FieldSeparator) return std::nullopt;
+  const char sep = t[2];
+  if (sep != t[5] || sep == '\0' || sep == FieldSeparator || sep == '\n') return std::nullopt;
+  const auto digit = [t](int i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(t[i])) - static_cast<unsigned>('0');
+  };
+  if (digit(2) <= 9) return std::nullopt;
+  const std::array<unsigned, 6> d = {digit(0), digit(1), digit(3), digit(4), digit(6), digit(7)};
+  for (const unsigned x : d) {
+    if (x > 9) return std::nullopt;
+  }
+  const unsigned hour = d[0] * 10 + d[1];
+  const unsigned minute = d[2] * 10 + d[3];
+  const unsigned second = d[4] * 10 + d[5];
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return static_cast<int>(hour * 3600 + minute * 60 + second);
+}
+
 }  // namespace
 
 LogReader::LogReader(std::optional<DateOrder> preferred) {
@@ -145,9 +167,13 @@ const char* LogReader::ReadPlainRow(const char* p, const char* end) {
     while (dateEnd < end && *dateEnd != FieldSeparator && *dateEnd != '\n') ++dateEnd;
     if (dateEnd == end || dateEnd == p || *dateEnd != FieldSeparator) return nullptr;
   }
-  const char* timeEnd = dateEnd + 1;
-  while (timeEnd < end && *timeEnd != FieldSeparator && *timeEnd != '\n') ++timeEnd;
-  if (timeEnd == end || *timeEnd != FieldSeparator) return nullptr;
+  std::optional<int> second = ReadPlainTime(dateEnd + 1, end);
+  const char* timeEnd = dateEnd + 9;
+  if (!second) {
+    timeEnd = dateEnd + 1;
+    while (timeEnd < end && *timeEnd != FieldSeparator && *timeEnd != '\n') ++timeEnd;
+    if (timeEnd == end || *timeEnd != FieldSeparator) return nullptr;
+  }
 
   RowValues values;
   p = timeEnd + 1;
@@ -172,8 +198,10 @@ const char* LogReader::ReadPlainRow(const char* p, const char* end) {
     }
     ++p;
   }
-  const std::optional<int> second = ParseTimeOfDay(
-      std::string_view(dateEnd + 1, static_cast<std::size_t>(timeEnd - dateEnd - 1)));
+  if (!second) {
+    second = ParseTimeOfDay(
+        std::string_view(dateEnd + 1, static_cast<std::size_t>(timeEnd - dateEnd - 1)));
+  }
   if (!second) return nullptr;
   const std::string_view dateText(line, static_cast<std::size_t>(dateEnd - line));
   const std::optional<std::uint32_t> date = DateIndex(dateText);
