@@ -1,5 +1,6 @@
 #include "trace/LogReader.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vq::trace {
@@ -25,6 +26,71 @@ bool ParseCount(std::string_view text, std::uint64_t& value, int maxDigits = Max
   }
   value = v;
   return true;
+}
+
+// The digits at `p`, as many as there are before `end`, read into `value`; returns the first
+// byte after them.
+const char* ReadDigits(const char* p, const char* end, std::uint64_t& value) {
+  std::uint64_t v = 0;
+  unsigned digit = 0;
+  while (p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) <= 9) {
+    v = v * 10 + digit;
+    ++p;
+  }
+  value = v;
+  return p;
+}
+
+// As ReadDigits, eight bytes at a time where eight can be read: the row's numbers are short,
+// and a test per byte costs more than the arithmetic on the whole word.
+const char* ReadShortNumber(const char* p, const char* end, std::uint64_t& value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - p >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t x = word ^ 0x3030303030303030ull;  // a digit byte becomes 0..9
+      // A byte above 9 has a high nibble, or gets one from adding 6; bytes after the first
+      // such byte may be marked wrongly by a carry, but only the first one counts.
+      const std::uint64_t nonDigits = ((x + 0x0606060606060606ull) | x) & 0xF0F0F0F0F0F0F0F0ull;
+      if (nonDigits != 0) {
+        const int digits = std::countr_zero(nonDigits) / 8;
+        if (digits == 0) {
+          value = 0;
+          return p;
+        }
+        // The digits to the top of the word, zeros (leading zero digits) below them.
+        std::uint64_t d = x << (8 * (8 - digits));
+        d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+        d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+        d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+        value = d;
+        return p + digits;
+      }
+    }
+  }
+  return ReadDigits(p, end, value);
+}
+
+// "hh?mm?ss;" at `t`, one separator byte twice: the time as nearly every log writes it,
+// read without a scan for its end. Nothing for any other form, which the general reading
+// then takes.
+std::optional<int> ReadPlainTime(const char* t, const char* end) {
+  if (end - t < 9 || t[8] != FieldSeparator) return std::nullopt;
+  const char sep = t[2];
+  if (sep != t[5] || sep == '\0' || sep == FieldSeparator || sep == '\n') return std::nullopt;
+  const auto digit = [t](int i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(t[i])) - static_cast<unsigned>('0');
+  };
+  if (digit(2) <= 9) return std::nullopt;
+  const std::array<unsigned, 6> d = {digit(0), digit(1), digit(3), digit(4), digit(6), digit(7)};
+  for (const unsigned x : d) {
+    if (x > 9) return std::nullopt;
+  }
+  const unsigned hour = d[0] * 10 + d[1];
+  const unsigned minute = d[2] * 10 + d[3];
+  const unsigned second = d[4] * 10 + d[5];
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return static_cast<int>(hour * 3600 + minute * 60 + second);
 }
 
 }  // namespace
@@ -101,20 +167,20 @@ const char* LogReader::ReadPlainRow(const char* p, const char* end) {
     while (dateEnd < end && *dateEnd != FieldSeparator && *dateEnd != '\n') ++dateEnd;
     if (dateEnd == end || dateEnd == p || *dateEnd != FieldSeparator) return nullptr;
   }
-  const char* timeEnd = dateEnd + 1;
-  while (timeEnd < end && *timeEnd != FieldSeparator && *timeEnd != '\n') ++timeEnd;
-  if (timeEnd == end || *timeEnd != FieldSeparator) return nullptr;
+  std::optional<int> second = ReadPlainTime(dateEnd + 1, end);
+  const char* timeEnd = dateEnd + 9;
+  if (!second) {
+    timeEnd = dateEnd + 1;
+    while (timeEnd < end && *timeEnd != FieldSeparator && *timeEnd != '\n') ++timeEnd;
+    if (timeEnd == end || *timeEnd != FieldSeparator) return nullptr;
+  }
 
   RowValues values;
   p = timeEnd + 1;
   for (int field = 0; field < static_cast<int>(ValueFields); ++field) {
     std::uint64_t v = 0;
     const char* const start = p;
-    unsigned digit = 0;
-    while (p < end && (digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) <= 9) {
-      v = v * 10 + digit;
-      ++p;
-    }
+    p = ReadShortNumber(p, end, v);
     const std::ptrdiff_t digits = p - start;
     if (digits == 0 || digits > MaxCountDigits || p == end) return nullptr;
     if (field < SeriesCount) {
@@ -132,8 +198,10 @@ const char* LogReader::ReadPlainRow(const char* p, const char* end) {
     }
     ++p;
   }
-  const std::optional<int> second = ParseTimeOfDay(
-      std::string_view(dateEnd + 1, static_cast<std::size_t>(timeEnd - dateEnd - 1)));
+  if (!second) {
+    second = ParseTimeOfDay(
+        std::string_view(dateEnd + 1, static_cast<std::size_t>(timeEnd - dateEnd - 1)));
+  }
   if (!second) return nullptr;
   const std::string_view dateText(line, static_cast<std::size_t>(dateEnd - line));
   const std::optional<std::uint32_t> date = DateIndex(dateText);

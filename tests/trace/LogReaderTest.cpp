@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/trace/TraceTestSupport.h"
@@ -183,6 +184,41 @@ TEST_F(LogReaderTest, MalformedLinesAreSkippedCountedAndNeverTaken) {
   EXPECT_EQ(log.reader.Columns().Latency(6, 1), 60);
   EXPECT_EQ(log.summary.locations[2].drops, 281u);
   EXPECT_EQ(log.summary.gapS, 0u);
+}
+
+// Numbers of every width a row may hold, read exactly whether the row lies whole in the
+// buffer or the buffer ends anywhere within it.
+TEST_F(LogReaderTest, NumbersOfEveryWidthAreReadExactlyWhereverTheBufferEnds) {
+  const std::uint16_t latencies[] = {7, 42, 305, 4096, 65535};
+  const std::uint64_t counts[] = {0, 9, 10, 12345678, 123456789, 999999999999};
+  std::string text = Header;
+  for (std::size_t r = 0; r < std::size(counts); ++r) {
+    text += "16.12.2026;10:00:0" + std::to_string(r);
+    for (int k = 0; k < 7; ++k) text += ";" + std::to_string(latencies[(r + k) % 5]);
+    for (int k = 0; k < 7; ++k) text += ";" + std::to_string(counts[r] + k);
+    text += "\r\n";
+  }
+  for (const bool byteByByte : {false, true}) {
+    SCOPED_TRACE(byteByByte ? "a byte at a time" : "whole");
+    trace::LogReader reader;
+    std::size_t used = 0;
+    for (std::size_t end = byteByByte ? 1 : text.size(); end <= text.size(); ++end) {
+      used += reader.ReadLines(std::string_view(text).substr(used, end - used));
+    }
+    EXPECT_EQ(used, text.size());
+    const trace::TraceColumns& columns = reader.Columns();
+    EXPECT_EQ(columns.SkippedLines(), 0u);
+    ASSERT_EQ(columns.RowCount(), std::size(counts));
+    ASSERT_EQ(columns.DropSeconds().size(), std::size(counts));
+    for (std::size_t r = 0; r < std::size(counts); ++r) {
+      for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(columns.Latency(k, static_cast<trace::RowIndex>(r)), latencies[(r + k) % 5]);
+        const std::uint64_t rise =
+            r == 0 ? static_cast<std::uint64_t>(k) : counts[r] - counts[r - 1];
+        EXPECT_EQ(columns.DropSeconds()[r].rise[k], std::min<std::uint64_t>(rise, 0xFFFF));
+      }
+    }
+  }
 }
 
 TEST_F(LogReaderTest, AnOverlongLineIsSkippedWithoutHoldingIt) {
