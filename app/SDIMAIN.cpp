@@ -167,8 +167,9 @@ void TSDIAppForm::LaunchWorkers() {
 
 void TSDIAppForm::ExportMetrics(bool measuring) {
   if (!metrics_) return;
-  metrics_->Write(board_,
-                  {.measuring = measuring, .startTimeMs = startTimeMs_, .version = std::string(ProgramVersion())});
+  metrics_->Write(board_, {.measuring = measuring,
+                           .startTimeMs = startTimeMs_,
+                           .version = std::string(ProgramVersion())});
 }
 
 }  // namespace vq

@@ -73,7 +73,9 @@ std::string UnusedLoopbackHost();
 
 // A host name that no resolver can answer and that never leaves the machine: its first label is
 // longer than a DNS query can carry (63 bytes), so the lookup fails before any query is sent.
-inline std::string UnresolvableHost() { return std::string(64, 'x') + ".invalid"; }
+inline std::string UnresolvableHost() {
+  return std::string(64, 'x') + ".invalid";
+}
 
 // What the sockets of the system the tests run on can show.
 struct LoopbackFacts {
