@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
+#include <optional>
 
 #include "trace/SideBySide.h"
 
@@ -55,19 +57,31 @@ class SpanJoiner {
 };
 
 // The median of a sliding window of latencies: a count per millisecond value and a marker
-// that moves a few values at a time as samples come and go.
+// that moves a few values at a time as samples come and go. Zeros (nothing measured yet) are
+// counted too, so whole runs of the column go in and out without a test per value; the median
+// is of the others.
 class SlidingMedian {
  public:
-  SlidingMedian() : counts_(std::make_unique<std::array<std::uint16_t, 65536>>()) {}
-  void Add(std::uint16_t x) {
-    ++(*counts_)[x];
-    ++n_;
-    if (x < median_) ++below_;
+  SlidingMedian() : counts_(std::make_unique<std::array<std::uint32_t, 65536>>()) {}
+  void Add(const std::uint16_t* x, std::size_t n) {
+    auto& counts = *counts_;
+    std::uint32_t below = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      ++counts[x[i]];
+      below += x[i] < median_ ? 1u : 0u;
+    }
+    n_ += static_cast<std::uint32_t>(n);
+    below_ += below;
   }
-  void Remove(std::uint16_t x) {
-    --(*counts_)[x];
-    --n_;
-    if (x < median_) --below_;
+  void Remove(const std::uint16_t* x, std::size_t n) {
+    auto& counts = *counts_;
+    std::uint32_t below = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      --counts[x[i]];
+      below += x[i] < median_ ? 1u : 0u;
+    }
+    n_ -= static_cast<std::uint32_t>(n);
+    below_ -= below;
   }
   void Clear() {
     counts_->fill(0);
@@ -75,10 +89,12 @@ class SlidingMedian {
     below_ = 0;
     median_ = 0;
   }
-  // The lower median of the samples in the window; the window must not be empty.
-  std::uint16_t Median() {
-    const std::uint32_t k = (n_ - 1) / 2;
+  // The lower median of the samples other than 0; nothing when there is none.
+  std::optional<std::uint16_t> Median() {
     const auto& counts = *counts_;
+    const std::uint32_t samples = n_ - counts[0];
+    if (samples == 0) return std::nullopt;
+    const std::uint32_t k = counts[0] + (samples - 1) / 2;
     while (below_ > k) {
       --median_;
       below_ -= counts[median_];
@@ -91,7 +107,7 @@ class SlidingMedian {
   }
 
  private:
-  std::unique_ptr<std::array<std::uint16_t, 65536>> counts_;
+  std::unique_ptr<std::array<std::uint32_t, 65536>> counts_;
   std::uint32_t n_ = 0;
   std::uint32_t below_ = 0;  // samples below median_
   std::uint16_t median_ = 0;
@@ -123,28 +139,32 @@ void FindOutages(const TraceColumns& columns, const std::vector<TimedBlock>& tim
   }
 }
 
-// The spike test of one series as its samples come in, in file order. The samples of a
-// clock minute are judged against the median of that minute and the five minutes either side
-// of it, once those have come (or the segment has ended): one median a minute, not a sample.
+// The spike test of one series as its samples come in, in file order, a piece at a time:
+// consecutive seconds of one clock minute, straight from the columns, read again when judged.
+// The samples of a clock minute are judged against the median of that minute and the five
+// minutes either side of it, once those have come (or the segment has ended): one median a
+// minute, not a sample.
 class SpikeFinder {
  public:
   SpikeFinder(int k, std::vector<Incident>& out) : spikes_(IncidentKind::LatencySpike, {k}, out) {}
 
-  void Add(LocalSeconds t, std::uint16_t x) {
+  // `n` latencies from `x`, of the seconds from `t` on, all in one clock minute; zeros are no
+  // samples.
+  void Add(LocalSeconds t, const std::uint16_t* x, std::size_t n) {
     const LocalSeconds minute = t / 60;
     if (minutes_.empty() || minute > minutes_.back().minute) {
       while (judged_ < minutes_.size() && minutes_[judged_].minute + SpikeWindowMinutes < minute) {
         JudgeMinute();
       }
-      minutes_.push_back({minute, samples_.size()});
+      minutes_.push_back({minute, pieces_.size()});
     }
-    samples_.push_back({t, x});
-    window_.Add(x);
+    pieces_.push_back({t, x, n});
+    window_.Add(x, n);
   }
   // The segment ends: the clock starts afresh after it.
   void Flush() {
     while (judged_ < minutes_.size()) JudgeMinute();
-    samples_.clear();
+    pieces_.clear();
     minutes_.clear();
     head_ = 0;
     judged_ = 0;
@@ -153,39 +173,46 @@ class SpikeFinder {
 
  private:
   static constexpr LocalSeconds SpikeWindowMinutes = SpikeWindowHalfSeconds / 60;
-  struct Sample {
+  struct Piece {
     LocalSeconds t;
-    std::uint16_t x;
+    const std::uint16_t* x;
+    std::size_t n;
   };
   struct Minute {
     LocalSeconds minute;
-    std::size_t firstSample;
+    std::size_t firstPiece;
   };
 
   std::size_t MinuteEnd(std::size_t m) const {
-    return m + 1 < minutes_.size() ? minutes_[m + 1].firstSample : samples_.size();
+    return m + 1 < minutes_.size() ? minutes_[m + 1].firstPiece : pieces_.size();
   }
 
   void JudgeMinute() {
     const LocalSeconds minute = minutes_[judged_].minute;
     while (minutes_[head_].minute + SpikeWindowMinutes < minute) {
-      for (std::size_t i = minutes_[head_].firstSample; i < MinuteEnd(head_); ++i) {
-        window_.Remove(samples_[i].x);
+      for (std::size_t i = minutes_[head_].firstPiece; i < MinuteEnd(head_); ++i) {
+        window_.Remove(pieces_[i].x, pieces_[i].n);
       }
       ++head_;
     }
-    const int median = window_.Median();
-    const int threshold = std::max(2 * median, median + SpikeMarginMs);
-    for (std::size_t i = minutes_[judged_].firstSample; i < MinuteEnd(judged_); ++i) {
-      if (samples_[i].x > threshold) spikes_.Add(samples_[i].t, samples_[i].x);
+    if (const std::optional<std::uint16_t> median = window_.Median()) {
+      const int threshold = std::max(2 * *median, *median + SpikeMarginMs);
+      for (std::size_t i = minutes_[judged_].firstPiece; i < MinuteEnd(judged_); ++i) {
+        const Piece& piece = pieces_[i];
+        for (std::size_t j = 0; j < piece.n; ++j) {
+          if (piece.x[j] > threshold) {
+            spikes_.Add(piece.t + static_cast<LocalSeconds>(j), piece.x[j]);
+          }
+        }
+      }
     }
     ++judged_;
     // Now and then, forget what no window needs any more, so the buffers stay small.
     if (head_ > 64 && head_ * 2 > minutes_.size()) {
-      const std::size_t dropped = minutes_[head_].firstSample;
-      samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(dropped));
+      const std::size_t dropped = minutes_[head_].firstPiece;
+      pieces_.erase(pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(dropped));
       minutes_.erase(minutes_.begin(), minutes_.begin() + static_cast<std::ptrdiff_t>(head_));
-      for (Minute& m : minutes_) m.firstSample -= dropped;
+      for (Minute& m : minutes_) m.firstPiece -= dropped;
       judged_ -= head_;
       head_ = 0;
     }
@@ -193,7 +220,7 @@ class SpikeFinder {
 
   SpanJoiner spikes_;
   SlidingMedian window_;
-  std::vector<Sample> samples_;
+  std::vector<Piece> pieces_;
   std::vector<Minute> minutes_;
   std::size_t head_ = 0;    // the oldest minute in the window
   std::size_t judged_ = 0;  // the next minute to judge
@@ -204,23 +231,29 @@ void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& time
   SpikeFinder finder(k, out);
   const auto& drops = columns.DropSeconds();
   std::size_t drop = 0;
+  // The next row at or after `row` in which this location lost its probe.
+  const auto nextLoss = [&](RowIndex row) {
+    while (drop < drops.size() && (drops[drop].row < row || drops[drop].rise[k] == 0)) ++drop;
+    return drop < drops.size() ? drops[drop].row : std::numeric_limits<RowIndex>::max();
+  };
   for (const TimedBlock& block : timeline) {
     if (block.newSegment) finder.Flush();
     RowIndex row = block.firstRow;
     const RowIndex end = block.firstRow + block.rows;
-    while (drop < drops.size() && drops[drop].row < row) ++drop;
+    RowIndex loss = nextLoss(row);
     while (row < end) {
-      RowIndex run = 0;
-      const std::uint16_t* latency = columns.LatencyRun(k, row, run);
-      run = std::min(run, end - row);
-      for (RowIndex i = 0; i < run; ++i, ++row) {
-        if (drop < drops.size() && drops[drop].row == row) {
-          // A location whose count rose logs its stale last latency: no sample.
-          if (drops[drop++].rise[k] > 0) continue;
-        }
-        const std::uint16_t x = latency[i];
-        if (x != 0) finder.Add(block.start + (row - block.firstRow), x);
+      // A location whose count rose logs its stale last latency: no sample.
+      if (row == loss) {
+        loss = nextLoss(++row);
+        continue;
       }
+      const LocalSeconds t = block.start + (row - block.firstRow);
+      RowIndex n = 0;
+      const std::uint16_t* latency = columns.LatencyRun(k, row, n);
+      const auto toMinuteEnd = static_cast<RowIndex>(60 - t % 60);
+      n = std::min({n, end - row, loss - row, toMinuteEnd});
+      finder.Add(t, latency, n);
+      row += n;
     }
   }
   finder.Flush();

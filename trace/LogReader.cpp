@@ -9,9 +9,6 @@ namespace {
 constexpr char FieldSeparator = ';';
 constexpr std::size_t HeaderFields = 16;
 constexpr std::size_t ValueFields = 2 * SeriesCount;
-// A row whose clock reads this many seconds before the last one's is a clock step back; a
-// smaller step is a reading taken around a tick's own jitter.
-constexpr int ClockStepSeconds = 5;
 // Counters are whole numbers far below this; more digits are no counter.
 constexpr int MaxCountDigits = 18;
 
@@ -308,6 +305,7 @@ bool LogReader::ReadRow(std::string_view line, std::size_t separators) {
 void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int second,
                           const RowValues& values) {
   const auto& counts = values.counts;
+  if (columns_.rows_ == 0) firstCounts_ = counts;
   if (!runOpen_) StartRun(false, static_cast<std::uint32_t>(columns_.labels_.size() - 1));
 
   // Counts restart at 0 with each header. One that fell without a header comes from a run

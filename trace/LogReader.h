@@ -26,6 +26,12 @@ class LogReader {
   // unfinished last line is left for a later call, never read half.
   std::size_t ReadLines(std::string_view bytes);
 
+  // Takes over what `next` read, from its start, of the bytes that follow the last line this
+  // reader read, as if this reader had read them itself: how a big file is read in two parts
+  // at once. False when they cannot be joined so (a date format whose day and month the two
+  // parts read differently); nothing changes then, and those bytes are to be read on here.
+  bool Join(LogReader&& next);
+
   // The offset in the file of the first byte not yet read: where to read on from.
   std::uint64_t Offset() const { return offset_; }
   std::uint64_t LinesRead() const { return lineNumber_; }
@@ -36,6 +42,10 @@ class LogReader {
     std::array<std::uint16_t, SeriesCount> latency;
     std::array<std::uint64_t, SeriesCount> counts;
   };
+
+  // A row whose clock reads this many seconds before the last one's is a clock step back; a
+  // smaller step is a reading taken around a tick's own jitter.
+  static constexpr int ClockStepSeconds = 5;
 
   void ReadLine(std::string_view line);
   // The end of the row at `p` when it is a plain one, read and taken; nullptr otherwise.
@@ -62,6 +72,9 @@ class LogReader {
   bool baselineKnown_ = false;
   std::array<std::uint64_t, SeriesCount> lastCounts_{};
   std::unordered_map<std::string, std::uint32_t> dateIndex_;
+  // The first row's drop counts: a reader that starts within a file cannot know what they
+  // rose from, until it is joined to the reader of the part before.
+  std::array<std::uint64_t, SeriesCount> firstCounts_{};
 };
 
 }  // namespace vq::trace

@@ -1,21 +1,29 @@
 #include "trace/SharedLogFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <thread>
 #include <vector>
 
-namespace vq::trace {
+#include "trace/SideBySide.h"
 
-std::uint64_t ReadLogFile(const std::string& path, LogReader& reader) {
-  constexpr std::size_t BlockBytes = std::size_t{1} << 20;
-  SharedLogFile file = SharedLogFile::Open(path);
-  const std::uint64_t start = reader.Offset();
-  if (file.Size() < start) throw LogReplacedError();
+namespace vq::trace {
+namespace {
+
+constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+constexpr std::uint64_t ToTheEnd = std::numeric_limits<std::uint64_t>::max();
+
+// Reads the file from `offset` up to `end` (or its end) into the reader, a block at a time.
+void ReadRange(SharedLogFile& file, LogReader& reader, std::uint64_t offset, std::uint64_t end) {
   std::vector<char> buffer(BlockBytes);
   // `held` bytes at the buffer's front: an unfinished line carried over from the last block.
   std::size_t held = 0;
-  std::uint64_t offset = start;
-  for (;;) {
-    const std::size_t got = file.ReadAt(offset, buffer.data() + held, buffer.size() - held);
+  while (offset < end) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - held, end - offset));
+    const std::size_t got = file.ReadAt(offset, buffer.data() + held, want);
     if (got == 0) break;
     offset += got;
     const std::size_t filled = held + got;
@@ -23,6 +31,40 @@ std::uint64_t ReadLogFile(const std::string& path, LogReader& reader) {
     held = filled - used;
     if (held > 0 && used > 0) std::memmove(buffer.data(), buffer.data() + used, held);
   }
+}
+
+// The start of the first line after the middle of [from, to), where a second reader can begin.
+std::optional<std::uint64_t> SplitPoint(SharedLogFile& file, std::uint64_t from, std::uint64_t to,
+                                        std::uint64_t splitAbove) {
+  if (to - from < splitAbove || std::thread::hardware_concurrency() < 2) return std::nullopt;
+  const std::uint64_t middle = from + (to - from) / 2;
+  std::vector<char> look(LogReader::MaxLineBytes);
+  const std::size_t got = file.ReadAt(middle, look.data(), look.size());
+  const void* lineEnd = std::memchr(look.data(), '\n', got);
+  if (lineEnd == nullptr) return std::nullopt;
+  return middle + static_cast<std::uint64_t>(static_cast<const char*>(lineEnd) - look.data()) + 1;
+}
+
+}  // namespace
+
+std::uint64_t ReadLogFile(const std::string& path, LogReader& reader, std::uint64_t splitAbove) {
+  SharedLogFile file = SharedLogFile::Open(path);
+  const std::uint64_t start = reader.Offset();
+  const std::uint64_t size = file.Size();
+  if (size < start) throw LogReplacedError();
+  // A big stretch is read in two halves at once, the later one by a reader of its own that
+  // is then joined on; where they cannot be joined, the later half is read again here.
+  if (const std::optional<std::uint64_t> split = SplitPoint(file, start, size, splitAbove)) {
+    LogReader later(reader.Columns().PreferredOrder());
+    RunSideBySide(
+        [&] {
+          SharedLogFile own = SharedLogFile::Open(path);
+          ReadRange(own, later, *split, size);
+        },
+        [&] { ReadRange(file, reader, start, *split); });
+    if (reader.Offset() == *split) reader.Join(std::move(later));
+  }
+  ReadRange(file, reader, reader.Offset(), ToTheEnd);
   return reader.Offset() - start;
 }
 

@@ -47,6 +47,9 @@ class SharedLogFile {
 // (never whole into memory) and closes it. Returns the bytes read; an unfinished last line
 // stays for the next call. Throws LogReplacedError when the file is now shorter than what
 // the reader has read (it was removed and created anew), LogReadError otherwise.
-std::uint64_t ReadLogFile(const std::string& path, LogReader& reader);
+// More than `splitAbove` bytes to read are read in two halves at once.
+inline constexpr std::uint64_t SplitReadingAbove = std::uint64_t{64} << 20;
+std::uint64_t ReadLogFile(const std::string& path, LogReader& reader,
+                          std::uint64_t splitAbove = SplitReadingAbove);
 
 }  // namespace vq::trace

@@ -1,5 +1,8 @@
 #include "trace/TraceColumns.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vq::trace {
 
 const SeriesLabels& BuiltInSeriesLabels() {
@@ -24,6 +27,27 @@ void TraceColumns::AppendRow(const std::array<std::uint16_t, SeriesCount>& laten
     chunk[static_cast<std::size_t>(k) * ChunkRows + inChunk] = latency[k];
   }
   ++rows_;
+}
+
+void TraceColumns::AppendLatencies(TraceColumns& other) {
+  RowIndex row = 0;
+  while (row < other.rows_) {
+    const RowIndex from = row % ChunkRows;
+    const RowIndex to = rows_ % ChunkRows;
+    if (to == 0) chunks_.push_back(std::make_unique<LatencyChunk>());
+    const RowIndex n = std::min({ChunkRows - from, ChunkRows - to, other.rows_ - row});
+    const LatencyChunk& source = *other.chunks_[row / ChunkRows];
+    LatencyChunk& target = *chunks_.back();
+    for (std::size_t k = 0; k < SeriesCount; ++k) {
+      std::memcpy(&target[k * ChunkRows + to], &source[k * ChunkRows + from],
+                  n * sizeof(std::uint16_t));
+    }
+    rows_ += n;
+    row += n;
+    if (row % ChunkRows == 0 || row == other.rows_) other.chunks_[(row - 1) / ChunkRows].reset();
+  }
+  other.chunks_.clear();
+  other.rows_ = 0;
 }
 
 std::size_t TraceColumns::MemoryBytes() const {

@@ -91,6 +91,9 @@ class TraceColumns {
   friend class LogReader;
 
   void AppendRow(const std::array<std::uint16_t, SeriesCount>& latency);
+  // Moves the latencies of `other` behind this one's, freeing its chunks as they are copied,
+  // so the two never take the room of both whole.
+  void AppendLatencies(TraceColumns& other);
 
   RowIndex rows_ = 0;
   std::vector<std::unique_ptr<LatencyChunk>> chunks_;

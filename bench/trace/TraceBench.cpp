@@ -3,7 +3,7 @@
 // std::stod per field) over the same file. Each reader runs in a child process of its own,
 // so the peak memory the system reports is that reader's alone.
 //
-//   bench_trace_summary [bytes, default 1 GiB]
+//   bench_trace_summary [bytes, default 1 GiB | a log generated before]
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +30,7 @@ namespace {
 
 struct Outcome {
   double seconds = 0;
+  double readSeconds = 0;  // of the seconds, reading the file into columns
   std::uint64_t rows = 0;
   std::uint64_t incidents = 0;
   std::uint64_t check = 0;  // something computed from every value, so nothing is skipped
@@ -43,11 +44,13 @@ Outcome TraceSummary(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   vq::trace::LogReader reader;
   vq::trace::ReadLogFile(path, reader);
+  const double read = Since(start);
   const auto timeline = vq::trace::PlaceOnClock(reader.Columns());
   const auto incidents = vq::trace::FindIncidents(reader.Columns(), timeline);
   const auto summary = vq::trace::Summarize(reader.Columns(), timeline, incidents);
   Outcome outcome;
   outcome.seconds = Since(start);
+  outcome.readSeconds = read;
   outcome.rows = reader.Columns().RowCount();
   outcome.incidents = summary.incidents.size();
   outcome.check = summary.locations[0].drops + summary.locations[0].medianMs;
@@ -129,25 +132,28 @@ Measured InChild(Reader reader, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t bytes =
-      argc > 1 ? std::strtoull(argv[1], nullptr, 10) : std::uint64_t{1} << 30;
+  const std::string arg = argc > 1 ? argv[1] : "";
   vq::test::TempDir folder;
-  const std::string path = (folder.Path() / "vq_analytics.csv").string();
-
-  vq::loggen::LogRecipe recipe;
-  recipe.start = *vq::trace::ParseIso("2026-06-01T00:00:00");
-  recipe.minBytes = bytes;
-  recipe.seconds = 0;
-  recipe.randomDropsPerHour = 2;
-  recipe.plants = vq::loggen::ScatterPlants(static_cast<std::int64_t>(bytes / 70), 24, 7);
-  const auto generating = std::chrono::steady_clock::now();
+  std::string path = (folder.Path() / "vq_analytics.csv").string();
   std::uint64_t written = 0;
-  {
+  if (!arg.empty() && (arg[0] < '0' || arg[0] > '9')) {
+    path = arg;  // a log generated before
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    written = static_cast<std::uint64_t>(in.tellg());
+  } else {
+    const std::uint64_t bytes = arg.empty() ? std::uint64_t{1} << 30 : std::stoull(arg);
+    vq::loggen::LogRecipe recipe;
+    recipe.start = *vq::trace::ParseIso("2026-06-01T00:00:00");
+    recipe.minBytes = bytes;
+    recipe.seconds = 0;
+    recipe.randomDropsPerHour = 2;
+    recipe.plants = vq::loggen::ScatterPlants(static_cast<std::int64_t>(bytes / 70), 24, 7);
+    const auto generating = std::chrono::steady_clock::now();
     std::ofstream out(path, std::ios::binary);
     written = vq::loggen::WriteLog(recipe, out);
+    std::printf("generated %llu bytes with %zu planted incidents in %.1f s\n",
+                static_cast<unsigned long long>(written), recipe.plants.size(), Since(generating));
   }
-  std::printf("generated %llu bytes with %zu planted incidents in %.1f s\n",
-              static_cast<unsigned long long>(written), recipe.plants.size(), Since(generating));
 
   const double mb = static_cast<double>(written) / 1e6;
   const Measured ours = InChild(TraceSummary, path);
@@ -161,6 +167,8 @@ int main(int argc, char** argv) {
   };
   print("trace summary + incidents:", ours);
   print("getline + stod reader:", simple);
+  std::printf("of which reading: %.2f s (%.1f MB/s), analysis: %.2f s\n", ours.outcome.readSeconds,
+              mb / ours.outcome.readSeconds, ours.outcome.seconds - ours.outcome.readSeconds);
   std::printf("incidents found: %llu\n", static_cast<unsigned long long>(ours.outcome.incidents));
   std::printf("speed ratio (trace / getline+stod): %.1f x\n",
               simple.outcome.seconds / ours.outcome.seconds);

@@ -1,0 +1,189 @@
+// A log read in two parts at once and joined must be exactly the log read in one go, wherever
+// the later part begins: every row, block, run, drop, date and skipped line.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/trace/TraceTestSupport.h"
+
+namespace vq::test {
+namespace {
+
+using trace::LogReader;
+using trace::TraceColumns;
+
+void ExpectSameColumns(const TraceColumns& a, const TraceColumns& b) {
+  ASSERT_EQ(a.RowCount(), b.RowCount());
+  for (trace::RowIndex row = 0; row < a.RowCount(); ++row) {
+    for (int k = 0; k < trace::SeriesCount; ++k) {
+      ASSERT_EQ(a.Latency(k, row), b.Latency(k, row)) << "row " << row << " series " << k;
+    }
+  }
+  ASSERT_EQ(a.Blocks().size(), b.Blocks().size());
+  for (std::size_t i = 0; i < a.Blocks().size(); ++i) {
+    const trace::Block& x = a.Blocks()[i];
+    const trace::Block& y = b.Blocks()[i];
+    EXPECT_EQ(x.date, y.date) << "block " << i;
+    EXPECT_EQ(x.dayShift, y.dayShift) << "block " << i;
+    EXPECT_EQ(x.firstSecondOfDay, y.firstSecondOfDay) << "block " << i;
+    EXPECT_EQ(x.firstRow, y.firstRow) << "block " << i;
+    EXPECT_EQ(x.rows, y.rows) << "block " << i;
+  }
+  ASSERT_EQ(a.Runs().size(), b.Runs().size());
+  for (std::size_t i = 0; i < a.Runs().size(); ++i) {
+    EXPECT_EQ(a.Runs()[i].firstRow, b.Runs()[i].firstRow) << "run " << i;
+    EXPECT_EQ(a.Runs()[i].hasHeader, b.Runs()[i].hasHeader) << "run " << i;
+    EXPECT_EQ(a.Labels()[a.Runs()[i].labels], b.Labels()[b.Runs()[i].labels]) << "run " << i;
+  }
+  ASSERT_EQ(a.DropSeconds().size(), b.DropSeconds().size());
+  for (std::size_t i = 0; i < a.DropSeconds().size(); ++i) {
+    EXPECT_EQ(a.DropSeconds()[i].row, b.DropSeconds()[i].row) << "drop " << i;
+    EXPECT_EQ(a.DropSeconds()[i].rise, b.DropSeconds()[i].rise) << "drop " << i;
+  }
+  ASSERT_EQ(a.Dates().size(), b.Dates().size());
+  for (std::size_t i = 0; i < a.Dates().size(); ++i) {
+    EXPECT_EQ(a.Dates()[i].text.days, b.Dates()[i].text.days) << "date " << i;
+    EXPECT_EQ(a.Dates()[i].shape, b.Dates()[i].shape) << "date " << i;
+  }
+  ASSERT_EQ(a.Shapes().size(), b.Shapes().size());
+  for (std::size_t i = 0; i < a.Shapes().size(); ++i) {
+    EXPECT_EQ(a.Shapes()[i].shape, b.Shapes()[i].shape);
+    EXPECT_EQ(a.Shapes()[i].possibleOrders, b.Shapes()[i].possibleOrders);
+    EXPECT_EQ(a.Shapes()[i].increasing, b.Shapes()[i].increasing);
+  }
+  EXPECT_EQ(a.SkippedLines(), b.SkippedLines());
+  EXPECT_EQ(a.FirstSkippedLine(), b.FirstSkippedLine());
+}
+
+// Every offset just after a line end (at most `limit` of them, spread over the text).
+std::vector<std::size_t> LineStarts(const std::string& text, std::size_t limit) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') starts.push_back(i + 1);
+  }
+  if (starts.size() <= limit) return starts;
+  std::vector<std::size_t> spread;
+  for (std::size_t i = 0; i < limit; ++i) spread.push_back(starts[i * starts.size() / limit]);
+  return spread;
+}
+
+// Reads `text` in two parts split at `split`, joins them (or reads the later part on where
+// they cannot be joined), and checks the result against one reader over the whole; then
+// reads `more` on with both, to show the joined reader goes on as the other would.
+void ExpectJoinedAsWhole(const std::string& text, std::size_t split, const std::string& more,
+                         bool& joined) {
+  SCOPED_TRACE("split at byte " + std::to_string(split));
+  LogReader whole;
+  whole.ReadLines(text);
+  LogReader earlier;
+  LogReader later;
+  ASSERT_EQ(earlier.ReadLines(std::string_view(text).substr(0, split)), split);
+  later.ReadLines(std::string_view(text).substr(split));
+  joined = earlier.Join(std::move(later));
+  if (!joined) earlier.ReadLines(std::string_view(text).substr(split));
+  EXPECT_EQ(earlier.Offset(), whole.Offset());
+  EXPECT_EQ(earlier.LinesRead(), whole.LinesRead());
+  ExpectSameColumns(earlier.Columns(), whole.Columns());
+
+  const std::string rest = text.substr(whole.Offset()) + more;
+  whole.ReadLines(rest);
+  earlier.ReadLines(rest);
+  ExpectSameColumns(earlier.Columns(), whole.Columns());
+}
+
+std::string Row(const char* date, const char* time, const char* counts) {
+  return std::string(date) + ";" + time + ";35;41;0;52;47;39;60;" + counts + "\r\n";
+}
+
+TEST(LogReaderJoinTest, TwoPartsJoinedAreTheWholeWhereverTheSplitFalls) {
+  const char* const zero = "0;0;0;0;0;0;0";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string more;
+  } cases[] = {
+      {"runs, restarts and drops",
+       Row("16.12.2026", "10:00:00", "4;0;0;0;0;0;0") + Header +
+           Row("16.12.2026", "10:00:01", zero) + Row("16.12.2026", "10:00:02", "1;0;0;0;0;0;3") +
+           Row("16.12.2026", "10:00:03", "1;2;0;0;0;0;3") +
+           // counts that fall without a header: a run whose header went missing
+           Row("16.12.2026", "10:00:04", "0;0;0;0;0;0;1") + ";;A;B;C;D;E;F;G;A;B;C;D;E;F;G\r\n" +
+           ";;P;Q;R;S;T;U;V;P;Q;R;S;T;U;V\r\n" + Row("16.12.2026", "10:00:05", "9;0;0;0;0;0;0") +
+           Row("16.12.2026", "10:00:06", "9;0;0;0;70000;0;0"),
+       Row("16.12.2026", "10:00:07", "9;0;0;0;70000;0;0")},
+      {"midnight, clock steps and gaps",
+       std::string(Header) + Row("16.12.26", "23:59:58", zero) + Row("16.12.26", "23:59:59", zero) +
+           Row("16.12.26", "00:00:00", zero) + Row("16.12.26", "00:00:01", zero) +
+           Row("17.12.26", "00:00:02", zero) + Row("17.12.26", "00:01:00", zero) +
+           Row("17.12.26", "00:00:30", zero) + Row("16.12.26", "23:00:00", zero) +
+           Row("16.12.26", "00:00:00", zero),
+       Row("16.12.26", "00:00:01", zero)},
+      {"day and month told apart only across the split",
+       std::string(Header) + Row("05.06.26", "10:00:00", zero) + Row("05.06.26", "10:00:01", zero) +
+           Row("06.06.26", "10:00:00", zero) + Row("2026-06-07", "10:00:00", zero) +
+           Row("07.06.26", "10:00:00", zero) + Row("13.06.26", "10:00:00", zero),
+       Row("14.06.26", "10:00:00", zero)},
+      {"a date one part reads as day first and the other as month first",
+       std::string(Header) + Row("13.05.26", "10:00:00", zero) + Row("13.05.26", "10:00:01", zero) +
+           Row("05.13.26", "10:00:02", zero) + Row("05.14.26", "10:00:03", zero),
+       Row("14.05.26", "10:00:04", zero)},
+      {"malformed lines and an unfinished last one",
+       "garbage\r\n" + std::string(Header) + Row("16.12.2026", "10:00:00", zero) + "\r\n" +
+           Row("16.12.2026", "10:00:01", "1;1;1;1;1;1;1") + "16.12.2026;10:00:02;35;4x\r\n" +
+           Row("16.12.2026", "10:00:03", "2;1;1;1;1;1;1") + "16.12.2026;10:00:04;35",
+       ";41;0;52;47;39;60;2;2;1;1;1;1;1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool anyJoined = false;
+    for (const std::size_t split : LineStarts(c.text, 1000)) {
+      bool joined = false;
+      ExpectJoinedAsWhole(c.text, split, c.more, joined);
+      anyJoined |= joined;
+    }
+    EXPECT_TRUE(anyJoined);
+  }
+}
+
+TEST(LogReaderJoinTest, AGeneratedLogWithEveryKindOfTroubleJoinsAsTheWhole) {
+  loggen::LogRecipe recipe;
+  recipe.start = At("2026-12-16T23:00:00");
+  recipe.seconds = 7200;
+  recipe.randomDropsPerHour = 30;
+  recipe.oldDateAtMidnight = true;
+  recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 20},
+                   {loggen::PlantKind::LocationOutage, 1200, 30, 3},
+                   {loggen::PlantKind::LatencySpike, 1800, 15, 2, 400},
+                   {loggen::PlantKind::Gap, 3599, 3},
+                   {loggen::PlantKind::Restart, 5000}};
+  const std::string text = loggen::LogText(recipe);
+  for (const std::size_t split : LineStarts(text, 60)) {
+    bool joined = false;
+    ExpectJoinedAsWhole(text, split, "", joined);
+    EXPECT_TRUE(joined);
+  }
+}
+
+// A file big enough to be read in two halves at once reads as it does a line at a time.
+TEST(LogReaderJoinTest, AFileReadInTwoHalvesAtOnceHasTheSameColumns) {
+  TempDir folder;
+  const auto path = folder.Path() / "vq_analytics.csv";
+  loggen::LogRecipe recipe;
+  recipe.start = At("2026-12-01T00:00:00");
+  recipe.seconds = 4 * 3600;
+  recipe.randomDropsPerHour = 20;
+  recipe.plants = loggen::ScatterPlants(recipe.seconds, 100, 3);
+  const std::string text = loggen::LogText(recipe) + "01.12.2026;23:59";  // being written
+  WriteFile(path, text);
+  LogReader halves;
+  trace::ReadLogFile(path.string(), halves, 64 * 1024);
+  LogReader oneGo;
+  oneGo.ReadLines(text);
+  EXPECT_EQ(halves.Offset(), oneGo.Offset());
+  ExpectSameColumns(halves.Columns(), oneGo.Columns());
+}
+
+}  // namespace
+}  // namespace vq::test
