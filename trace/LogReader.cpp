@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vq::trace {
 namespace {
 
@@ -67,6 +71,64 @@ const char* ReadShortNumber(const char* p, const char* end, std::uint64_t& value
   }
   return ReadDigits(p, end, value);
 }
+
+// `n` (1 to 8) digits at `s`, eight bytes readable there.
+[[gnu::always_inline]] inline std::uint64_t ReadDigits8(const char* s, unsigned n) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, s, sizeof word);
+  // The digits to the top of the word, zeros (leading zero digits) below them.
+  const std::uint64_t x = (word ^ 0x3030303030303030ull) << (8 * (8 - n));
+  std::uint64_t d = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+  d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+  return (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+}
+
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t WideValueBytes = 64;
+// Readable past the values, so that a field's eight bytes and a row's counts can be loaded
+// whole.
+constexpr std::ptrdiff_t WideReadableBytes = WideValueBytes + 32;
+
+// Per byte of the 64 at `p`, a bit: where the field separator stands, where CR or LF, and
+// where anything but a digit.
+struct ByteClasses {
+  std::uint64_t separators = 0;
+  std::uint64_t lineEnds = 0;
+  std::uint64_t nonDigits = 0;
+  explicit ByteClasses(const char* p) {
+    const __m128i separator = _mm_set1_epi8(FieldSeparator);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const auto bits = [](__m128i hit, int i) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit)))
+             << (16 * i);
+    };
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i digit = _mm_sub_epi8(bytes, zero);
+      separators |= bits(_mm_cmpeq_epi8(bytes, separator), i);
+      lineEnds |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)), i);
+      nonDigits |= bits(_mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit), i);
+    }
+    nonDigits = ~nonDigits;
+  }
+};
+
+// The first `n` (at most 32) bytes at `a` and `b` are the same; 32 are readable at each.
+bool SameBytes32(const char* a, const char* b, std::size_t n) {
+  const auto load = [](const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const std::uint32_t same =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(a), load(b)))) |
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(a + 16), load(b + 16))))
+          << 16;
+  const std::uint32_t wanted = n >= 32 ? ~0u : (1u << n) - 1;
+  return (same & wanted) == wanted;
+}
+#endif
 
 // "hh?mm?ss;" at `t`, one separator byte twice: the time as nearly every log writes it,
 // read without a scan for its end. Nothing for any other form, which the general reading
@@ -150,16 +212,85 @@ void LogReader::ReadLine(std::string_view line) {
   if (!ok) Skip();
 }
 
+#if defined(__SSE2__)
+const char* LogReader::ReadValuesWide(const char* p, RowValues& values) {
+  const ByteClasses classes(p);
+  if (classes.lineEnds == 0) return nullptr;
+  const int lineEnd = std::countr_zero(classes.lineEnds);
+  const std::uint64_t row = (std::uint64_t{1} << lineEnd) - 1;
+  // Digits and separators only; a field missing shows as one that runs past the line end.
+  std::uint64_t separators = classes.separators & row;
+  if ((classes.nonDigits & row) != separators) return nullptr;
+  // Each field's end is known before any is read, so the numbers are read side by side.
+  int start = 0;
+  for (int field = 0; field < SeriesCount; ++field) {
+    const int end = std::countr_zero(separators);
+    separators &= separators - 1;
+    const auto digits = static_cast<unsigned>(end - start);
+    if (digits - 1 >= 5u) return nullptr;
+    const std::uint64_t latency = ReadDigits8(p + start, digits);
+    if (latency > 0xFFFF) return nullptr;
+    values.latency[field] = static_cast<std::uint16_t>(latency);
+    start = end + 1;
+  }
+  // The counts rarely change from one row to the next: the same text, the same numbers.
+  const auto countsBytes = static_cast<std::size_t>(lineEnd - start);
+  if (countsBytes == countsText_.size &&
+      SameBytes32(p + start, countsText_.bytes.data(), countsBytes)) {
+    values.counts = countsText_.counts;
+  } else {
+    const int countsStart = start;
+    for (int field = 0; field < SeriesCount; ++field) {
+      int end = lineEnd;
+      if (field + 1 < SeriesCount) {
+        end = std::countr_zero(separators);
+        separators &= separators - 1;
+      }
+      const auto digits = static_cast<unsigned>(end - start);
+      if (digits - 1 >= 8u) return nullptr;
+      values.counts[field] = ReadDigits8(p + start, digits);
+      start = end + 1;
+    }
+    if (separators != 0) return nullptr;  // a field too many
+    if (countsBytes <= countsText_.bytes.size()) {
+      std::memcpy(countsText_.bytes.data(), p + countsStart, countsText_.bytes.size());
+      countsText_.size = countsBytes;
+      countsText_.counts = values.counts;
+    }
+  }
+  if (p[lineEnd] == '\n') return p + lineEnd + 1;
+  if (p[lineEnd] == '\r' && p[lineEnd + 1] == '\n') return p + lineEnd + 2;
+  return nullptr;
+}
+#endif
+
+bool LogReader::SameDate(const char* p, const char* end) const {
+  const std::size_t n = lastDateText_.size();
+  if (n > lastDateBytes_.size() || end - p < static_cast<std::ptrdiff_t>(lastDateBytes_.size())) {
+    return std::memcmp(p, lastDateText_.data(), n) == 0;
+  }
+  // A date is a few bytes: two words compared under a mask of its length.
+  std::uint64_t a[2];
+  std::uint64_t b[2];
+  std::memcpy(a, p, sizeof a);
+  std::memcpy(b, lastDateBytes_.data(), sizeof b);
+  const auto mask = [](std::size_t bytes) {
+    return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+  };
+  return (((a[0] ^ b[0]) & mask(n)) | ((a[1] ^ b[1]) & mask(n > 8 ? n - 8 : 0))) == 0;
+}
+
 const char* LogReader::ReadPlainRow(const char* p, const char* end) {
   // The common row, read in one pass straight from the buffer: date and time without
   // separators of their own, fourteen plain numbers, the line end. Anything else (and a line
   // not yet whole) takes the general way.
   const char* const line = p;
   const char* dateEnd = p;
+  bool sameDate = false;
   if (haveLastRow_ && static_cast<std::size_t>(end - p) > lastDateText_.size() &&
-      std::memcmp(p, lastDateText_.data(), lastDateText_.size()) == 0 &&
-      p[lastDateText_.size()] == FieldSeparator) {
+      SameDate(p, end) && p[lastDateText_.size()] == FieldSeparator) {
     dateEnd = p + lastDateText_.size();
+    sameDate = true;
   } else {
     while (dateEnd < end && *dateEnd != FieldSeparator && *dateEnd != '\n') ++dateEnd;
     if (dateEnd == end || dateEnd == p || *dateEnd != FieldSeparator) return nullptr;
@@ -174,7 +305,11 @@ const char* LogReader::ReadPlainRow(const char* p, const char* end) {
 
   RowValues values;
   p = timeEnd + 1;
-  for (int field = 0; field < static_cast<int>(ValueFields); ++field) {
+  const char* next = nullptr;
+#if defined(__SSE2__)
+  if (end - p >= WideReadableBytes) next = ReadValuesWide(p, values);
+#endif
+  for (int field = 0; next == nullptr && field < static_cast<int>(ValueFields); ++field) {
     std::uint64_t v = 0;
     const char* const start = p;
     p = ReadShortNumber(p, end, v);
@@ -194,6 +329,7 @@ const char* LogReader::ReadPlainRow(const char* p, const char* end) {
       return nullptr;
     }
     ++p;
+    if (field + 1 == static_cast<int>(ValueFields)) next = p + 1;
   }
   if (!second) {
     second = ParseTimeOfDay(
@@ -201,10 +337,10 @@ const char* LogReader::ReadPlainRow(const char* p, const char* end) {
   }
   if (!second) return nullptr;
   const std::string_view dateText(line, static_cast<std::size_t>(dateEnd - line));
-  const std::optional<std::uint32_t> date = DateIndex(dateText);
+  const std::optional<std::uint32_t> date = sameDate ? lastDate_ : DateIndex(dateText);
   if (!date) return nullptr;
   AcceptRow(dateText, *date, *second, values);
-  return p + 1;
+  return next;
 }
 
 void LogReader::StartRun(bool hasHeader, std::uint32_t labels) {
@@ -309,22 +445,26 @@ void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int sec
   if (!runOpen_) StartRun(false, static_cast<std::uint32_t>(columns_.labels_.size() - 1));
 
   // Counts restart at 0 with each header. One that fell without a header comes from a run
-  // whose header is missing: its counts restarted too.
-  bool restarted = false;
-  for (int k = 0; k < SeriesCount; ++k) restarted |= baselineKnown_ && counts[k] < lastCounts_[k];
-  if (restarted) {
-    StartRun(false, columns_.runs_.back().labels);
-    baselineKnown_ = true;
-  }
+  // whose header is missing: its counts restarted too. Most rows repeat the last counts.
   DropSecond drop{columns_.rows_, {}};
   bool anyDrop = false;
-  for (int k = 0; k < SeriesCount; ++k) {
-    const std::uint64_t rise = baselineKnown_ ? counts[k] - lastCounts_[k] : 0;
-    drop.rise[k] = static_cast<std::uint16_t>(rise > 0xFFFF ? 0xFFFF : rise);
-    anyDrop |= rise > 0;
+  if (!baselineKnown_ || counts != lastCounts_) {
+    bool restarted = false;
+    for (int k = 0; k < SeriesCount; ++k) {
+      restarted |= baselineKnown_ && counts[k] < lastCounts_[k];
+    }
+    if (restarted) {
+      StartRun(false, columns_.runs_.back().labels);
+      baselineKnown_ = true;
+    }
+    for (int k = 0; k < SeriesCount; ++k) {
+      const std::uint64_t rise = baselineKnown_ ? counts[k] - lastCounts_[k] : 0;
+      drop.rise[k] = static_cast<std::uint16_t>(rise > 0xFFFF ? 0xFFFF : rise);
+      anyDrop |= rise > 0;
+    }
+    lastCounts_ = counts;
+    baselineKnown_ = true;
   }
-  lastCounts_ = counts;
-  baselineKnown_ = true;
 
   // Where the row's second follows on from the last one's, it extends the last block.
   std::vector<Block>& blocks = columns_.blocks_;
@@ -358,7 +498,12 @@ void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int sec
 
   if (anyDrop) columns_.drops_.push_back(drop);
   columns_.AppendRow(values.latency);
-  if (!haveLastRow_ || date != lastDate_) lastDateText_.assign(dateText);
+  if (!haveLastRow_ || date != lastDate_) {
+    lastDateText_.assign(dateText);
+    lastDateBytes_.fill(0);
+    std::memcpy(lastDateBytes_.data(), dateText.data(),
+                std::min(dateText.size(), lastDateBytes_.size()));
+  }
   lastDate_ = date;
   lastSecondOfDay_ = second;
   haveLastRow_ = true;

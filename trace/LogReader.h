@@ -50,6 +50,11 @@ class LogReader {
   void ReadLine(std::string_view line);
   // The end of the row at `p` when it is a plain one, read and taken; nullptr otherwise.
   const char* ReadPlainRow(const char* p, const char* end);
+  // The bytes at `p` start with the last row's date text.
+  bool SameDate(const char* p, const char* end) const;
+  // The values of a plain row at `p`, and the start of the next line; nullptr where the
+  // byte-wise reading has to decide. Reads up to 96 bytes from `p`.
+  const char* ReadValuesWide(const char* p, RowValues& values);
   void AcceptRow(std::string_view dateText, std::uint32_t date, int second,
                  const RowValues& values);
   bool ReadHeader(std::string_view line);
@@ -65,6 +70,7 @@ class LogReader {
 
   // The last accepted row, what the next one is measured against.
   std::string lastDateText_;
+  std::array<char, 16> lastDateBytes_{};  // its first bytes, for a quick comparison
   std::uint32_t lastDate_ = 0;
   int lastSecondOfDay_ = 0;
   bool haveLastRow_ = false;
@@ -75,6 +81,13 @@ class LogReader {
   // The first row's drop counts: a reader that starts within a file cannot know what they
   // rose from, until it is joined to the reader of the part before.
   std::array<std::uint64_t, SeriesCount> firstCounts_{};
+  // The text of the last counts read field by field, and what it read as (size 0: none).
+  struct CountsText {
+    std::size_t size = 0;
+    std::array<char, 32> bytes{};
+    std::array<std::uint64_t, SeriesCount> counts{};
+  };
+  CountsText countsText_;
 };
 
 }  // namespace vq::trace

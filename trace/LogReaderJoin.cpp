@@ -144,6 +144,7 @@ bool LogReader::Join(LogReader&& next) {
   discarding_ = next.discarding_;
   if (next.haveLastRow_) {
     lastDateText_ = std::move(next.lastDateText_);
+    lastDateBytes_ = next.lastDateBytes_;
     lastDate_ = dateOf[next.lastDate_];
     lastSecondOfDay_ = next.lastSecondOfDay_;
     haveLastRow_ = true;

@@ -19,22 +19,12 @@ const std::uint16_t* TraceColumns::LatencyRun(int k, RowIndex row, RowIndex& cou
   return chunks_[row / ChunkRows]->data() + static_cast<std::size_t>(k) * ChunkRows + inChunk;
 }
 
-void TraceColumns::AppendRow(const std::array<std::uint16_t, SeriesCount>& latency) {
-  const RowIndex inChunk = rows_ % ChunkRows;
-  if (inChunk == 0) chunks_.push_back(std::make_unique<LatencyChunk>());
-  LatencyChunk& chunk = *chunks_.back();
-  for (int k = 0; k < SeriesCount; ++k) {
-    chunk[static_cast<std::size_t>(k) * ChunkRows + inChunk] = latency[k];
-  }
-  ++rows_;
-}
-
 void TraceColumns::AppendLatencies(TraceColumns& other) {
   RowIndex row = 0;
   while (row < other.rows_) {
     const RowIndex from = row % ChunkRows;
     const RowIndex to = rows_ % ChunkRows;
-    if (to == 0) chunks_.push_back(std::make_unique<LatencyChunk>());
+    if (to == 0) chunks_.push_back(std::make_unique_for_overwrite<LatencyChunk>());
     const RowIndex n = std::min({ChunkRows - from, ChunkRows - to, other.rows_ - row});
     const LatencyChunk& source = *other.chunks_[row / ChunkRows];
     LatencyChunk& target = *chunks_.back();

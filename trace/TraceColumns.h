@@ -90,7 +90,15 @@ class TraceColumns {
  private:
   friend class LogReader;
 
-  void AppendRow(const std::array<std::uint16_t, SeriesCount>& latency);
+  void AppendRow(const std::array<std::uint16_t, SeriesCount>& latency) {
+    const RowIndex inChunk = rows_ % ChunkRows;
+    if (inChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<LatencyChunk>());
+    LatencyChunk& chunk = *chunks_.back();
+    for (int k = 0; k < SeriesCount; ++k) {
+      chunk[static_cast<std::size_t>(k) * ChunkRows + inChunk] = latency[k];
+    }
+    ++rows_;
+  }
   // Moves the latencies of `other` behind this one's, freeing its chunks as they are copied,
   // so the two never take the room of both whole.
   void AppendLatencies(TraceColumns& other);
