@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -45,61 +46,119 @@ std::vector<Slice> SliceTimeline(const std::vector<TimedBlock>& timeline, TimeRa
   return slices;
 }
 
+// The figures of one series over its samples, taken a stretch of consecutive seconds at a
+// time.
+class SeriesFigures {
+ public:
+  SeriesFigures() : histogram_(std::make_unique<Histogram>()) {}
+
+  // `n` latencies from `x`, of the seconds from `t` on, none of them a loss second; zeros
+  // are no samples.
+  void AddStretch(LocalSeconds t, const std::uint16_t* x, RowIndex n) {
+    if (n == 0) return;
+    bool zero = false;
+    for (RowIndex i = 0; i < n; ++i) zero |= x[i] == 0;
+    if (zero) {
+      for (RowIndex i = 0; i < n; ++i) {
+        if (x[i] != 0) AddSample(t + i, x[i]);
+      }
+      return;
+    }
+    // No gap inside: every sample pairs with the one before it.
+    AddSample(t, x[0]);
+    Histogram& histogram = *histogram_;
+    std::uint64_t jitter = 0;
+    for (RowIndex i = 1; i < n; ++i) {
+      ++histogram[x[i]];
+      jitter += static_cast<std::uint64_t>(std::abs(x[i] - x[i - 1]));
+    }
+    samples_ += n - 1;
+    jitterSum_ += jitter;
+    jitterPairs_ += n - 1;
+    lastSample_ = x[n - 1];
+    lastSampleAt_ = t + n - 1;
+  }
+  void AddLoss(LocalSeconds t, std::uint16_t rise) {
+    drops_ += rise;
+    ++lossSeconds_;
+    streak_ = streak_ > 0 && t == lastLossAt_ + 1 ? streak_ + 1 : 1;
+    longestOutage_ = std::max(longestOutage_, streak_);
+    lastLossAt_ = t;
+  }
+  void Into(LocationSummary& out) const {
+    out.drops += drops_;
+    out.lossSeconds += lossSeconds_;
+    out.longestOutageS = std::max(out.longestOutageS, longestOutage_);
+    out.samples += samples_;
+    if (out.samples > 0) {
+      out.medianMs = ValueAtRank(*histogram_, (out.samples - 1) / 2);
+      out.p95Ms = ValueAtRank(
+          *histogram_,
+          static_cast<std::uint64_t>(std::ceil(0.95 * static_cast<double>(out.samples))) - 1);
+      out.maxMs = ValueAtRank(*histogram_, out.samples - 1);
+    }
+    if (jitterPairs_ > 0) {
+      out.jitterMs = static_cast<double>(jitterSum_) / static_cast<double>(jitterPairs_);
+    }
+  }
+
+ private:
+  void AddSample(LocalSeconds t, std::uint16_t x) {
+    ++(*histogram_)[x];
+    ++samples_;
+    if (lastSample_ >= 0 && t == lastSampleAt_ + 1) {
+      jitterSum_ += static_cast<std::uint64_t>(std::abs(x - lastSample_));
+      ++jitterPairs_;
+    }
+    lastSample_ = x;
+    lastSampleAt_ = t;
+  }
+
+  std::unique_ptr<Histogram> histogram_;
+  std::uint64_t samples_ = 0;
+  std::uint64_t jitterSum_ = 0;
+  std::uint64_t jitterPairs_ = 0;
+  int lastSample_ = -1;
+  LocalSeconds lastSampleAt_ = 0;
+  std::uint64_t drops_ = 0;
+  std::uint64_t lossSeconds_ = 0;
+  std::uint64_t streak_ = 0;
+  std::uint64_t longestOutage_ = 0;
+  LocalSeconds lastLossAt_ = 0;
+};
+
 void SummarizeSeries(const TraceColumns& columns, const std::vector<Slice>& slices, int k,
                      LocationSummary& out) {
-  auto histogram = std::make_unique<Histogram>();
+  SeriesFigures figures;
   const auto& drops = columns.DropSeconds();
-  std::uint64_t jitterSum = 0;
-  std::uint64_t jitterPairs = 0;
-  std::uint64_t streak = 0;
-  LocalSeconds lastSampleAt = 0;
-  LocalSeconds lastLossAt = 0;
-  int lastSample = -1;
   for (const Slice& slice : slices) {
     auto drop = std::lower_bound(drops.begin(), drops.end(), slice.firstRow,
                                  [](const DropSecond& d, RowIndex row) { return d.row < row; });
+    // The next row at or after `row` in which this location lost its probe.
+    const auto nextLoss = [&] {
+      while (drop != drops.end() && drop->rise[k] == 0) ++drop;
+      return drop != drops.end() ? drop->row : std::numeric_limits<RowIndex>::max();
+    };
     RowIndex row = slice.firstRow;
     const RowIndex end = slice.firstRow + slice.rows;
+    RowIndex loss = nextLoss();
     while (row < end) {
-      RowIndex run = 0;
-      const std::uint16_t* latency = columns.LatencyRun(k, row, run);
-      run = std::min(run, end - row);
-      for (RowIndex i = 0; i < run; ++i, ++row) {
-        const LocalSeconds t = slice.start + (row - slice.firstRow);
-        const bool hasDrops = drop != drops.end() && drop->row == row;
-        const std::uint16_t rise = hasDrops ? drop->rise[k] : 0;
-        if (hasDrops) ++drop;
-        if (rise > 0) {
-          out.drops += rise;
-          ++out.lossSeconds;
-          streak = streak > 0 && t == lastLossAt + 1 ? streak + 1 : 1;
-          out.longestOutageS = std::max(out.longestOutageS, streak);
-          lastLossAt = t;
-          continue;
-        }
-        const std::uint16_t x = latency[i];
-        if (x == 0) continue;
-        ++(*histogram)[x];
-        ++out.samples;
-        if (lastSample >= 0 && t == lastSampleAt + 1) {
-          jitterSum += static_cast<std::uint64_t>(std::abs(x - lastSample));
-          ++jitterPairs;
-        }
-        lastSample = x;
-        lastSampleAt = t;
+      const LocalSeconds t = slice.start + (row - slice.firstRow);
+      if (row == loss) {
+        figures.AddLoss(t, drop->rise[k]);
+        ++drop;
+        ++row;
+        loss = nextLoss();
+        continue;
       }
+      RowIndex n = 0;
+      const std::uint16_t* latency = columns.LatencyRun(k, row, n);
+      n = std::min({n, end - row, loss - row});
+      figures.AddStretch(t, latency, n);
+      row += n;
     }
   }
-  if (out.samples > 0) {
-    out.medianMs = ValueAtRank(*histogram, (out.samples - 1) / 2);
-    out.p95Ms = ValueAtRank(
-        *histogram,
-        static_cast<std::uint64_t>(std::ceil(0.95 * static_cast<double>(out.samples))) - 1);
-    out.maxMs = ValueAtRank(*histogram, out.samples - 1);
-  }
-  if (jitterPairs > 0) {
-    out.jitterMs = static_cast<double>(jitterSum) / static_cast<double>(jitterPairs);
-  }
+  figures.Into(out);
 }
 
 }  // namespace
