@@ -5,14 +5,12 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "app/SDIMAIN.h"
 #include "platform/DocumentsFolder.h"
-#include "toolkit/Application.h"
-#include "toolkit/Timer.h"
+#include "tests/app/TimedWindow.h"
 
 int main(int argc, char** argv) {
   constexpr int FirstOption = 3 + vq::LocationCount;
@@ -35,18 +33,5 @@ int main(int argc, char** argv) {
   if (!options.options) return vq::ShowCommandLineText(options);
   environment.metricsFolder = options.options->metricsFolder;
 
-  int qtArgc = 1;
-  vq::TApplication Application(qtArgc, argv);
-  Application.SetTitle("Velquor Location Optimizer");
-  auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application, environment);
-  vq::TTimer closer(*SDIAppForm);
-  closer.SetInterval(seconds * 1000);
-  closer.OnTimer = [&](vq::TObject&) {
-    closer.SetEnabled(false);
-    SDIAppForm->Close();
-  };
-  closer.SetEnabled(true);
-  Application.Run();
-  if (!SDIAppForm->ReleaseEndedWorkers()) std::_Exit(EXIT_SUCCESS);
-  return EXIT_SUCCESS;
+  return vq::test::RunWindowFor(argv, environment, seconds);
 }

@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "app/SDIMAIN.h"
+#include "tests/app/TimedWindow.h"
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
-#include "toolkit/Application.h"
-#include "toolkit/Timer.h"
 
 namespace {
 
@@ -61,21 +60,8 @@ int main(int argc, char** argv) {
   environment.documentsPath = [folder] { return folder; };
   environment.metricsFolder = argv[2];
 
-  int qtArgc = 1;
-  vq::TApplication Application(qtArgc, argv);
-  Application.SetTitle("Velquor Location Optimizer");
-  auto SDIAppForm = std::make_unique<vq::TSDIAppForm>(Application, environment);
-  vq::TTimer closer(*SDIAppForm);
-  closer.SetInterval(seconds * 1000);
-  closer.OnTimer = [&](vq::TObject&) {
-    closer.SetEnabled(false);
-    SDIAppForm->Close();
-  };
-  closer.SetEnabled(true);
-  Application.Run();
-  PrintReportCounts(SDIAppForm->Memo1.Text(), environment.locations);
-  std::fflush(stdout);
-  // The silent location's worker may still wait for its answer; it must not outlive the board.
-  if (!SDIAppForm->ReleaseEndedWorkers()) std::_Exit(EXIT_SUCCESS);
-  return EXIT_SUCCESS;
+  return vq::test::RunWindowFor(argv, environment, seconds, [&](vq::TSDIAppForm& window) {
+    PrintReportCounts(window.Memo1.Text(), environment.locations);
+    std::fflush(stdout);
+  });
 }
