@@ -264,7 +264,7 @@ const char* LogReader::ReadValuesWide(const char* p, RowValues& values) {
 }
 #endif
 
-bool LogReader::SameDate(const char* p, const char* end) const {
+inline bool LogReader::SameDate(const char* p, const char* end) const {
   const std::size_t n = lastDateText_.size();
   if (n > lastDateBytes_.size() || end - p < static_cast<std::ptrdiff_t>(lastDateBytes_.size())) {
     return std::memcmp(p, lastDateText_.data(), n) == 0;
