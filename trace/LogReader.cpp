@@ -141,9 +141,23 @@ std::optional<int> ReadPlainTime(const char* t, const char* end) {
     return static_cast<unsigned>(static_cast<unsigned char>(t[i])) - static_cast<unsigned>('0');
   };
   if (digit(2) <= 9) return std::nullopt;
-  const std::array<unsigned, 6> d = {digit(0), digit(1), digit(3), digit(4), digit(6), digit(7)};
-  for (const unsigned x : d) {
-    if (x > 9) return std::nullopt;
+  std::array<unsigned, 6> d{};
+  if constexpr (std::endian::native == std::endian::little) {
+    // The six digits tested in one word; the separators' bytes are left out.
+    std::uint64_t word = 0;
+    std::memcpy(&word, t, sizeof word);
+    const std::uint64_t x = word ^ 0x3030303030303030ull;
+    constexpr std::uint64_t DigitBytes = 0xFFFF00FFFF00FFFFull;
+    if ((((x + 0x0606060606060606ull) | x) & 0xF0F0F0F0F0F0F0F0ull & DigitBytes) != 0) {
+      return std::nullopt;
+    }
+    const auto byte = [x](int i) { return static_cast<unsigned>(x >> (8 * i)) & 0xFFu; };
+    d = {byte(0), byte(1), byte(3), byte(4), byte(6), byte(7)};
+  } else {
+    d = {digit(0), digit(1), digit(3), digit(4), digit(6), digit(7)};
+    for (const unsigned x : d) {
+      if (x > 9) return std::nullopt;
+    }
   }
   const unsigned hour = d[0] * 10 + d[1];
   const unsigned minute = d[2] * 10 + d[3];
