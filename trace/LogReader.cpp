@@ -83,6 +83,15 @@ const char* ReadShortNumber(const char* p, const char* end, std::uint64_t& value
   return (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
 }
 
+// `n` (1 to 4) digits at `s`, four bytes readable there: a latency as most are written.
+[[gnu::always_inline]] inline std::uint16_t ReadDigits4(const char* s, unsigned n) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, s, sizeof word);
+  const std::uint32_t x = (word ^ 0x30303030u) << (8 * (4 - n));
+  const std::uint32_t d = (x * 10 + (x >> 8)) & 0x00FF00FFu;
+  return static_cast<std::uint16_t>((d * 100 + (d >> 16)) & 0xFFFFu);
+}
+
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t WideValueBytes = 64;
 // Readable past the values, so that a field's eight bytes and a row's counts can be loaded
@@ -241,10 +250,14 @@ const char* LogReader::ReadValuesWide(const char* p, RowValues& values) {
     const int end = std::countr_zero(separators);
     separators &= separators - 1;
     const auto digits = static_cast<unsigned>(end - start);
-    if (digits - 1 >= 5u) return nullptr;
-    const std::uint64_t latency = ReadDigits8(p + start, digits);
-    if (latency > 0xFFFF) return nullptr;
-    values.latency[field] = static_cast<std::uint16_t>(latency);
+    if (digits - 1 < 4u) {
+      values.latency[field] = ReadDigits4(p + start, digits);
+    } else {
+      if (digits != 5) return nullptr;
+      const std::uint64_t latency = ReadDigits8(p + start, digits);
+      if (latency > 0xFFFF) return nullptr;
+      values.latency[field] = static_cast<std::uint16_t>(latency);
+    }
     start = end + 1;
   }
   // The counts rarely change from one row to the next: the same text, the same numbers.
