@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "trace/RowPyramid.h"
+
 namespace vq::trace {
 namespace {
 
@@ -67,8 +69,16 @@ int Decimated::ColumnOf(LocalSeconds t) const {
   return static_cast<int>((t - from) * columns / (to - from));
 }
 
+void FoldRows(const TraceColumns& columns, int k, RowIndex first, RowIndex end,
+              ColumnValue& value) {
+  const auto& drops = columns.DropSeconds();
+  const auto drop = std::lower_bound(drops.begin(), drops.end(), first,
+                                     [](const DropSecond& d, RowIndex row) { return d.row < row; });
+  ColumnFolder(columns, k).Fold(first, end, drop, value);
+}
+
 Decimated Decimate(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                   TimeRange view, int columnCount) {
+                   TimeRange view, int columnCount, const RowPyramid* pyramid) {
   Decimated out;
   out.from = view.from;
   out.to = view.to;
@@ -90,11 +100,16 @@ Decimated Decimate(const TraceColumns& columns, const std::vector<TimedBlock>& t
       const LocalSeconds next = std::min(end, out.ColumnStart(c + 1));
       const auto first = static_cast<RowIndex>(block.firstRow + (t - block.start));
       const auto stop = static_cast<RowIndex>(block.firstRow + (next - block.start));
-      const auto drop =
-          std::lower_bound(drops.begin(), drops.end(), first,
-                           [](const DropSecond& d, RowIndex row) { return d.row < row; });
-      for (int k = 0; k < SeriesCount; ++k) {
-        ColumnFolder(columns, k).Fold(first, stop, drop, out.series[k][c]);
+      if (pyramid != nullptr) {
+        for (int k = 0; k < SeriesCount; ++k)
+          pyramid->Fold(columns, k, first, stop, out.series[k][c]);
+      } else {
+        const auto drop =
+            std::lower_bound(drops.begin(), drops.end(), first,
+                             [](const DropSecond& d, RowIndex row) { return d.row < row; });
+        for (int k = 0; k < SeriesCount; ++k) {
+          ColumnFolder(columns, k).Fold(first, stop, drop, out.series[k][c]);
+        }
       }
       t = next;
     }

@@ -8,6 +8,7 @@
 #include "trace/DateText.h"
 #include "trace/Incidents.h"
 #include "trace/LogReader.h"
+#include "trace/RowPyramid.h"
 #include "trace/Summary.h"
 #include "trace/Timeline.h"
 
@@ -28,6 +29,9 @@ class TraceDocument {
   // seconds, and the chart can be shown before.
   void FindIncidents();
 
+  // The view in `columns` pixel columns, folded from the pyramid of the rows.
+  trace::Decimated Decimate(trace::TimeRange view, int columns) const;
+
   const std::string& Path() const { return path_; }
   const trace::TraceColumns& Columns() const { return reader_->Columns(); }
   const std::vector<trace::TimedBlock>& Timeline() const { return timeline_; }
@@ -41,6 +45,7 @@ class TraceDocument {
   std::string path_;
   std::optional<trace::DateOrder> preferred_;
   std::unique_ptr<trace::LogReader> reader_;
+  trace::RowPyramid pyramid_;
   std::vector<trace::TimedBlock> timeline_;
   std::vector<trace::Incident> incidents_;
   trace::TimeRange extent_{0, 0};
