@@ -5,7 +5,6 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
-#include <QPolygonF>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -235,15 +234,21 @@ void TraceChart::PaintOver(QPainter& painter) const {
   if (view_.to <= view_.from) return;
   painter.save();
   painter.setClipRect(plotArea());
-  QPolygonF polyline;
+  // As separate segments: a stroke with joins costs a polygon the size of the whole line.
+  std::vector<QPointF> segments;
   for (int k = 0; k < trace::SeriesCount; ++k) {
-    if (!lines_[k]->isVisible() || points_[k].size() < 2) continue;
-    polyline.resize(points_[k].size());
-    for (qsizetype i = 0; i < points_[k].size(); ++i) {
-      polyline[i] = ToChart(points_[k][i].x(), points_[k][i].y());
+    const QList<QPointF>& points = points_[k];
+    if (!lines_[k]->isVisible() || points.size() < 2) continue;
+    segments.resize(2 * static_cast<std::size_t>(points.size() - 1));
+    QPointF from = ToChart(points[0].x(), points[0].y());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+      const QPointF to = ToChart(points[i].x(), points[i].y());
+      segments[2 * static_cast<std::size_t>(i - 1)] = from;
+      segments[2 * static_cast<std::size_t>(i - 1) + 1] = to;
+      from = to;
     }
     painter.setPen(lines_[k]->pen());
-    painter.drawPolyline(polyline);
+    painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
   }
   for (int k = 0; k < trace::SeriesCount; ++k) {
     if (!lines_[k]->isVisible()) continue;
