@@ -33,8 +33,8 @@ trace::Decimated TraceDocument::Decimate(trace::TimeRange view, int columns) con
   return trace::Decimate(reader_->Columns(), timeline_, view, columns, &pyramid_);
 }
 
-void TraceDocument::FindIncidents() {
-  incidents_ = trace::FindIncidents(reader_->Columns(), timeline_);
+std::vector<trace::Incident> TraceDocument::FoundIncidents() const {
+  return trace::FindIncidents(reader_->Columns(), timeline_);
 }
 
 const trace::SeriesLabels& TraceDocument::Labels() const {

@@ -25,9 +25,12 @@ class TraceDocument {
   // shorter) and places the rows on the clock; true when rows came in. Throws
   // trace::LogReadError.
   bool ReadOn();
-  // Finds the incidents of the rows read so far. Apart from reading: on a big file it takes
-  // seconds, and the chart can be shown before.
-  void FindIncidents();
+  // Works out the incidents of the rows read so far. Apart from reading: on a big file it
+  // takes seconds, and the chart can be shown before. It only reads the columns, so it may run
+  // on another thread while nothing reads on.
+  std::vector<trace::Incident> FoundIncidents() const;
+  void SetIncidents(std::vector<trace::Incident> incidents) { incidents_ = std::move(incidents); }
+  void FindIncidents() { SetIncidents(FoundIncidents()); }
 
   // The view in `columns` pixel columns, folded from the pyramid of the rows.
   trace::Decimated Decimate(trace::TimeRange view, int columns) const;

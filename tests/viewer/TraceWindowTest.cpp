@@ -75,6 +75,16 @@ TEST_F(TraceWindowTest, TheSummaryTableFollowsTheVisibleRange) {
   EXPECT_EQ(LossSeconds(north), "0");
 }
 
+// Worked out on a thread of its own once the view has stood still, without being asked.
+TEST_F(TraceWindowTest, TheSummaryFollowsASettledViewByItself) {
+  Open(test::TwoHourRecipe());
+  const std::string north = test::TwoHourRecipe().labels[3];
+  window_.RequestView({LogStart() + 1000, LogStart() + 2000});
+  EXPECT_TRUE(test::ProcessUntil([&] { return LossSeconds(north) == "90"; }));
+  window_.RequestView({LogStart() + 4000, LogStart() + 4500});
+  EXPECT_TRUE(test::ProcessUntil([&] { return LossSeconds(north) == "0"; }));
+}
+
 // The measuring program's own writer appends while the window is open and reads on.
 TEST_F(TraceWindowTest, FollowsRowsTheMeasuringProgramAppends) {
   const LocalDateTime now = LocalNow();
