@@ -37,14 +37,6 @@ constexpr int RecentFiles = 8;
 constexpr qint64 MinSearchIntervalMs = 2000;
 constexpr qint64 SearchIntervalFactor = 5;
 
-bool SameIncidents(const std::vector<trace::Incident>& a, const std::vector<trace::Incident>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const trace::Incident& x, const trace::Incident& y) {
-                      return x.kind == y.kind && x.start == y.start && x.end == y.end &&
-                             x.peakMs == y.peakMs && x.locations == y.locations;
-                    });
-}
-
 }  // namespace
 
 TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString documentsFolder)
@@ -138,7 +130,7 @@ std::optional<QString> TraceWindow::Open(const QString& path,
   Remember(QFileInfo(path).absoluteFilePath());
   const trace::TimeRange extent = document_->Extent();
   view_->SetBounds(extent);
-  incidents_->clear();
+  incidents_->Clear();
   pending_ =
       view ? ClampView({std::max(view->from, extent.from), std::min(view->to, extent.to)}, extent)
            : extent;
@@ -172,7 +164,8 @@ void TraceWindow::TakeIncidents(std::uint64_t generation, std::vector<trace::Inc
   }
   lastSearchMs_ = sinceSearch_.restart();
   incidentsPending_ = false;
-  if (!SameIncidents(found, document_->Incidents())) {
+  const std::vector<trace::Incident>& before = document_->Incidents();
+  if (!std::equal(found.begin(), found.end(), before.begin(), before.end(), SameIncident)) {
     document_->SetIncidents(std::move(found));
     incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
     RequestView(pending_);  // the outages shaded

@@ -75,6 +75,35 @@ TEST_F(TraceWindowTest, TheSummaryTableFollowsTheVisibleRange) {
   EXPECT_EQ(LossSeconds(north), "0");
 }
 
+// A list found again as rows came in keeps the entries that did not change.
+TEST(IncidentListTest, ShowsAListFoundAgainFromItsFirstChange) {
+  test::ViewerApp();
+  IncidentList list;
+  const trace::SeriesLabels labels = test::TwoHourRecipe().labels;
+  using trace::IncidentKind;
+  std::vector<trace::Incident> incidents = {
+      {IncidentKind::LocalOutage, LogStart() + 600, LogStart() + 640, {0, 1, 2, 3, 4}, 0},
+      {IncidentKind::LocationOutage, LogStart() + 1500, LogStart() + 1590, {3}, 0},
+      {IncidentKind::LatencySpike, LogStart() + 5000, LogStart() + 5020, {2}, 480}};
+  list.ShowIncidents(incidents, labels);
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  QTreeWidgetItem* first = list.topLevelItem(0);
+  QTreeWidgetItem* second = list.topLevelItem(1);
+  // The spike went on past the end; another came after it.
+  incidents[2].end += 10;
+  incidents.push_back({IncidentKind::LatencySpike, LogStart() + 6000, LogStart() + 6001, {5}, 300});
+  list.ShowIncidents(incidents, labels);
+  ASSERT_EQ(list.topLevelItemCount(), 4);
+  EXPECT_EQ(list.topLevelItem(0), first);
+  EXPECT_EQ(list.topLevelItem(1), second);
+  EXPECT_EQ(list.topLevelItem(2)->text(2), "30 s");
+  EXPECT_EQ(list.topLevelItem(3)->text(3).toStdString(), labels[5] + ", peak 300 ms");
+  // Fewer than before, changed from the start.
+  list.ShowIncidents({incidents[1]}, labels);
+  ASSERT_EQ(list.topLevelItemCount(), 1);
+  EXPECT_EQ(list.topLevelItem(0)->text(1), "Location outage");
+}
+
 // Worked out on a thread of its own once the view has stood still, without being asked.
 TEST_F(TraceWindowTest, TheSummaryFollowsASettledViewByItself) {
   Open(test::TwoHourRecipe());
