@@ -1,6 +1,7 @@
 #include "trace/Decimation.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "trace/RowPyramid.h"
 
@@ -74,6 +75,17 @@ void FoldRows(const TraceColumns& columns, int k, RowIndex first, RowIndex end,
   const auto& drops = columns.DropSeconds();
   const auto drop = std::lower_bound(drops.begin(), drops.end(), first,
                                      [](const DropSecond& d, RowIndex row) { return d.row < row; });
+  ColumnFolder(columns, k).Fold(first, end, drop, value);
+}
+
+void FoldRowsOnward(const TraceColumns& columns, int k, RowIndex first, RowIndex end,
+                    ColumnValue& value, std::vector<DropSecond>::const_iterator& drop) {
+  const auto& drops = columns.DropSeconds();
+  if (drop == drops.begin() || std::prev(drop)->row >= first) {
+    drop = std::lower_bound(drops.begin(), drops.end(), first,
+                            [](const DropSecond& d, RowIndex row) { return d.row < row; });
+  }
+  while (drop != drops.end() && drop->row < first) ++drop;
   ColumnFolder(columns, k).Fold(first, end, drop, value);
 }
 

@@ -46,6 +46,10 @@ Decimated Decimate(const TraceColumns& columns, const std::vector<TimedBlock>& t
 
 // Folds rows [first, end) of series k into `value` one by one, in row order.
 void FoldRows(const TraceColumns& columns, int k, RowIndex first, RowIndex end, ColumnValue& value);
+// The same for rows taken in order: `drop` is stepped on from where the last call left it
+// (the first of the columns' drops before the first call).
+void FoldRowsOnward(const TraceColumns& columns, int k, RowIndex first, RowIndex end,
+                    ColumnValue& value, std::vector<DropSecond>::const_iterator& drop);
 
 // The spans in [view.from, view.to) between the file's first and last row in which no row was
 // written (the measuring was stopped or the program not running), in time order.

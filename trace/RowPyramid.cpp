@@ -34,6 +34,8 @@ void RowPyramid::Update(const TraceColumns& columns) {
   // Each series writes only its own buckets: half of them on a second core.
   const auto update = [&](int first, int end) {
     for (int k = first; k < end; ++k) {
+      // The buckets are worked out in row order: the drops are stepped through once.
+      std::vector<DropSecond>::const_iterator drop = columns.DropSeconds().begin();
       for (std::size_t l = 0; l < levels_.size(); ++l) {
         Level& level = levels_[l];
         std::vector<ColumnValue>& buckets = level.buckets[k];
@@ -43,7 +45,7 @@ void RowPyramid::Update(const TraceColumns& columns) {
           ColumnValue value;
           const auto first = static_cast<RowIndex>(b * level.rows);
           if (l == 0) {
-            FoldRows(columns, k, first, first + level.rows, value);
+            FoldRowsOnward(columns, k, first, first + level.rows, value, drop);
           } else {
             // The finer level's buckets, which are full too.
             const Level& finer = levels_[l - 1];

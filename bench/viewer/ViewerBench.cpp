@@ -181,8 +181,20 @@ int main(int argc, char** argv) {
         "once a view settles)\n",
         Ms(timer));
     timer.restart();
+    window.Incidents()->Clear();
     window.Incidents()->ShowIncidents(window.Document()->Incidents(), window.Document()->Labels());
-    std::printf("  incident list filled in %.0f ms\n", Ms(timer));
+    const double filled = Ms(timer);
+    // As after a live read: one more incident at the end.
+    std::vector<vq::trace::Incident> more = window.Document()->Incidents();
+    more.push_back({vq::trace::IncidentKind::LatencySpike,
+                    window.Document()->Extent().to - 1,
+                    window.Document()->Extent().to,
+                    {0},
+                    999});
+    timer.restart();
+    window.Incidents()->ShowIncidents(more, window.Document()->Labels());
+    std::printf("  incident list filled in %.0f ms; with one more at the end in %.1f ms\n", filled,
+                Ms(timer));
     if (i == 1) BenchRedraws(window);
     if (i == argc - 1 && !windowPng.empty()) {
       window.RequestView(window.Document()->Extent());
