@@ -207,22 +207,27 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
   return total;
 }
 
-QPointF TraceChart::ToChart(qreal seconds, qreal ms) const {
+TraceChart::AxisMap TraceChart::Mapping() const {
   const QRectF plot = plotArea();
-  const auto span = static_cast<qreal>(view_.to - view_.from);
-  return {plot.left() + (seconds - static_cast<qreal>(view_.from)) * plot.width() / span,
-          plot.bottom() - ms * plot.height() / top_};
+  const auto span = static_cast<qreal>(std::max<trace::LocalSeconds>(1, view_.to - view_.from));
+  const qreal sx = plot.width() / span;
+  const qreal sy = -plot.height() / top_;
+  return {plot.left() - static_cast<qreal>(view_.from) * sx, sx, plot.bottom(), sy};
 }
 
 void TraceChart::PaintBands(QPainter& painter, const std::vector<Band>& bands,
                             const QColor& colour) const {
   const QRectF plot = plotArea();
+  const AxisMap map = Mapping();
+  QList<QRectF> rects;
   for (const Band& band : bands) {
-    const qreal left = std::max(plot.left(), ToChart(band.from, 0).x());
-    const qreal right = std::min(plot.right(), ToChart(band.to, 0).x());
-    if (right > left)
-      painter.fillRect(QRectF(left, plot.top(), right - left, plot.height()), colour);
+    const qreal left = std::max(plot.left(), map.X(band.from));
+    const qreal right = std::min(plot.right(), map.X(band.to));
+    if (right > left) rects << QRectF(left, plot.top(), right - left, plot.height());
   }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.drawRects(rects);
 }
 
 void TraceChart::PaintBehind(QPainter& painter) const {
@@ -234,15 +239,16 @@ void TraceChart::PaintOver(QPainter& painter) const {
   if (view_.to <= view_.from) return;
   painter.save();
   painter.setClipRect(plotArea());
+  const AxisMap map = Mapping();
   // As separate segments: a stroke with joins costs a polygon the size of the whole line.
   std::vector<QPointF> segments;
   for (int k = 0; k < trace::SeriesCount; ++k) {
     const QList<QPointF>& points = points_[k];
     if (!lines_[k]->isVisible() || points.size() < 2) continue;
     segments.resize(2 * static_cast<std::size_t>(points.size() - 1));
-    QPointF from = ToChart(points[0].x(), points[0].y());
+    QPointF from = map(points[0]);
     for (qsizetype i = 1; i < points.size(); ++i) {
-      const QPointF to = ToChart(points[i].x(), points[i].y());
+      const QPointF to = map(points[i]);
       segments[2 * static_cast<std::size_t>(i - 1)] = from;
       segments[2 * static_cast<std::size_t>(i - 1) + 1] = to;
       from = to;
@@ -250,14 +256,17 @@ void TraceChart::PaintOver(QPainter& painter) const {
     painter.setPen(lines_[k]->pen());
     painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
   }
+  QList<QRectF> ticks;
   for (int k = 0; k < trace::SeriesCount; ++k) {
     if (!lines_[k]->isVisible()) continue;
     for (const QPointF& tick : ticks_[k]) {
-      const QPointF at = ToChart(tick.x(), tick.y());
-      painter.fillRect(QRectF(at.x() - TickSize / 2, at.y() - TickSize / 2, TickSize, TickSize),
-                       TickColour());
+      const QPointF at = map(tick);
+      ticks << QRectF(at.x() - TickSize / 2, at.y() - TickSize / 2, TickSize, TickSize);
     }
   }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(TickColour());
+  painter.drawRects(ticks);
   PaintBands(painter, gaps_, GapColour());
   painter.restore();
 }

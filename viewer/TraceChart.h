@@ -63,8 +63,13 @@ class TraceChart : public QChart {
   void SetLabels(const trace::SeriesLabels& labels);
   void ShowTimeAxis();
   void FitLayers();
-  // Axis units to the chart's coordinates.
-  QPointF ToChart(qreal seconds, qreal ms) const;
+  // Axis units (seconds, ms) to the chart's coordinates, for the view drawn.
+  struct AxisMap {
+    qreal x0, sx, y0, sy;
+    qreal X(qreal seconds) const { return x0 + seconds * sx; }
+    QPointF operator()(const QPointF& p) const { return {x0 + p.x() * sx, y0 + p.y() * sy}; }
+  };
+  AxisMap Mapping() const;
   void PaintBehind(QPainter& painter) const;
   void PaintOver(QPainter& painter) const;
   void PaintBands(QPainter& painter, const std::vector<Band>& bands, const QColor& colour) const;
