@@ -184,6 +184,7 @@ void TraceWindow::ChooseAndOpen() {
 }
 
 void TraceWindow::RequestView(trace::TimeRange view) {
+  following_ = false;
   pending_ = view;
   redraw_.start();
 }
@@ -195,7 +196,7 @@ trace::TimeRange TraceWindow::View() const {
 void TraceWindow::Redraw() {
   if (!document_) return;
   chart_->Show(*document_, pending_);
-  summarize_.start();
+  summarize_.start(SummaryDelayMs);
 }
 
 void TraceWindow::RefreshSummary() {
@@ -210,7 +211,15 @@ void TraceWindow::SummarizeInBackground() {
     summaryAgain_ = true;
     return;
   }
+  // Following the end of a big file, the summary would be worked out again on every read:
+  // now and then is enough. A view someone asked for gets it at once.
+  const qint64 interval = std::max(MinSearchIntervalMs, SearchIntervalFactor * lastSummaryMs_);
+  if (following_ && sinceSummary_.isValid() && sinceSummary_.elapsed() < interval) {
+    summarize_.start(static_cast<int>(interval - sinceSummary_.elapsed()));
+    return;
+  }
   summaryAgain_ = false;
+  sinceSummary_.start();
   const TraceDocument* document = document_.get();
   const std::uint64_t generation = generation_;
   const trace::TimeRange range = chart_->View();
@@ -220,11 +229,12 @@ void TraceWindow::SummarizeInBackground() {
         return trace::Summarize(document->Columns(), document->Timeline(), incidents, range);
       },
       [this, generation, range](const trace::TraceSummary& summary) {
+        lastSummaryMs_ = sinceSummary_.restart();
         if (generation == generation_) ShowSummary(summary);
         const trace::TimeRange now = chart_->View();
         if (generation != generation_ || summaryAgain_ || now.from != range.from ||
             now.to != range.to) {
-          summarize_.start();
+          summarize_.start(SummaryDelayMs);
         }
       });
 }
@@ -257,6 +267,7 @@ void TraceWindow::ReadOn() {
       view = PanBy(view, after.to - view.to, after);
     }
     RequestView(view);
+    following_ = true;
   }
   if (incidentsStale_ && sinceSearch_.isValid() &&
       sinceSearch_.elapsed() >=

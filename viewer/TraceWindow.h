@@ -97,6 +97,10 @@ class TraceWindow : public QMainWindow {
   qint64 lastSearchMs_ = 0;
   // The view changed while its summary was being worked out.
   bool summaryAgain_ = false;
+  // The view shown follows the end of the file as rows come in, rather than being asked for.
+  bool following_ = false;
+  QElapsedTimer sinceSummary_;  // since the last summary started or ended
+  qint64 lastSummaryMs_ = 0;
   QTimer redraw_;
   QTimer summarize_;
   QTimer live_;
