@@ -33,6 +33,24 @@ class TraceWindowTest : public ::testing::Test {
     ASSERT_TRUE(test::ProcessUntil([&] { return window_.View().from == view.from; }));
     window_.RefreshSummary();
   }
+  // A log of the ten minutes up to now, as the measuring program leaves it; returns now.
+  LocalSeconds OpenEndingNow() {
+    const LocalDateTime now = LocalNow();
+    const LocalSeconds nowSeconds =
+        trace::DaysFromCivil(now.year, now.month, now.day) * trace::SecondsPerDay +
+        now.hour * 3600 + now.minute * 60 + now.second;
+    loggen::LogRecipe recipe;
+    recipe.start = nowSeconds - 600;
+    recipe.seconds = 590;
+    Open(recipe);
+    return nowSeconds;
+  }
+  // One row as the measuring program writes it, from the board.
+  void AppendRow(MeasurementBoard& board) {
+    const std::string folder = dir_.Path().string() + "/";
+    AppendLogRow(
+        board, [&] { return folder; }, RegionalSettings::FromPattern("dd.MM.yyyy", ":"));
+  }
   // The loss seconds the table gives for a location.
   QString LossSeconds(const std::string& label) const {
     const SummaryTable* table = window_.Summary();
@@ -116,24 +134,14 @@ TEST_F(TraceWindowTest, TheSummaryFollowsASettledViewByItself) {
 
 // The measuring program's own writer appends while the window is open and reads on.
 TEST_F(TraceWindowTest, FollowsRowsTheMeasuringProgramAppends) {
-  const LocalDateTime now = LocalNow();
-  const LocalSeconds nowSeconds =
-      trace::DaysFromCivil(now.year, now.month, now.day) * trace::SecondsPerDay + now.hour * 3600 +
-      now.minute * 60 + now.second;
-  loggen::LogRecipe recipe;
-  recipe.start = nowSeconds - 600;
-  recipe.seconds = 590;
-  Open(recipe);
+  const LocalSeconds nowSeconds = OpenEndingNow();
   const trace::RowIndex rows = window_.Document()->Columns().RowCount();
   ASSERT_EQ(rows, 590u);
 
   MeasurementBoard board;
   for (LocationIndex i = 1; i <= 7; ++i) board.LastLatency[i] = 40 + i;
-  const std::string folder = dir_.Path().string() + "/";
-  const RegionalSettings regional = RegionalSettings::FromPattern("dd.MM.yyyy", ":");
   for (int n = 1; n <= 2; ++n) {
-    ASSERT_NO_THROW(AppendLogRow(
-        board, [&] { return folder; }, regional));
+    ASSERT_NO_THROW(AppendRow(board));
     ASSERT_TRUE(
         test::ProcessUntil([&] { return window_.Document()->Columns().RowCount() == rows + n; }));
     SleepMs(1000);
@@ -142,6 +150,25 @@ TEST_F(TraceWindowTest, FollowsRowsTheMeasuringProgramAppends) {
   EXPECT_TRUE(
       test::ProcessUntil([&] { return window_.View().to == window_.Document()->Extent().to; }));
   EXPECT_GE(window_.Document()->Extent().to, nowSeconds + 1);
+}
+
+// Rows read on are looked at for incidents too: every location dropping is a local outage.
+TEST_F(TraceWindowTest, FindsIncidentsInRowsReadOn) {
+  OpenEndingNow();
+  const auto localOutages = [&] {
+    return window_.Incidents()->findItems("Local outage", Qt::MatchExactly, 1).size();
+  };
+  const qsizetype before = localOutages();
+  MeasurementBoard board;
+  for (int n = 1; n <= 2; ++n) {
+    for (LocationIndex i = 1; i <= 7; ++i) {
+      board.LastLatency[i] = 40 + i;
+      board.DropCount[i] = 1000000 + n;  // above any count in the log: every location dropped
+    }
+    ASSERT_NO_THROW(AppendRow(board));
+    SleepMs(1000);
+  }
+  EXPECT_TRUE(test::ProcessUntil([&] { return localOutages() > before; }));
 }
 
 }  // namespace
