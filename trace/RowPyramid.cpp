@@ -40,7 +40,7 @@ void RowPyramid::Update(const TraceColumns& columns) {
         Level& level = levels_[l];
         std::vector<ColumnValue>& buckets = level.buckets[k];
         const std::size_t full = rows / level.rows;
-        buckets.reserve(full);
+        if (buckets.empty()) buckets.reserve(full);  // later, grown as vectors grow
         for (std::size_t b = buckets.size(); b < full; ++b) {
           ColumnValue value;
           const auto first = static_cast<RowIndex>(b * level.rows);
