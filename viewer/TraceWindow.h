@@ -79,6 +79,9 @@ class TraceWindow : public QMainWindow {
 
   std::optional<trace::DateOrder> preferred_;
   QString documentsFolder_;
+  // Shared with the searches: while one is busy, they only read its columns and clock, and
+  // the window's thread only reads them too (it reads on, and so writes, once both are done;
+  // the incidents it sets are ones the searches do not read: the summary takes a copy).
   std::unique_ptr<TraceDocument> document_;
   TraceChart* chart_;
   ChartView* view_;
