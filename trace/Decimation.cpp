@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "trace/RowPyramid.h"
+#include "trace/SideBySide.h"
 
 namespace vq::trace {
 namespace {
@@ -102,29 +103,37 @@ Decimated Decimate(const TraceColumns& columns, const std::vector<TimedBlock>& t
   }
   for (auto& series : out.series) series.assign(static_cast<std::size_t>(out.columns), {});
   const auto& drops = columns.DropSeconds();
-  for (const TimedBlock& block : timeline) {
-    const LocalSeconds start = std::max(block.start, view.from);
-    const LocalSeconds end = std::min<LocalSeconds>(block.start + block.rows, view.to);
-    if (start >= end) continue;
-    // Column by column, the rows of the block that fall into it.
-    for (LocalSeconds t = start; t < end;) {
-      const int c = out.ColumnOf(t);
-      const LocalSeconds next = std::min(end, out.ColumnStart(c + 1));
-      const auto first = static_cast<RowIndex>(block.firstRow + (t - block.start));
-      const auto stop = static_cast<RowIndex>(block.firstRow + (next - block.start));
-      if (pyramid != nullptr) {
-        for (int k = 0; k < SeriesCount; ++k)
-          pyramid->Fold(columns, k, first, stop, out.series[k][c]);
-      } else {
-        const auto drop =
-            std::lower_bound(drops.begin(), drops.end(), first,
-                             [](const DropSecond& d, RowIndex row) { return d.row < row; });
-        for (int k = 0; k < SeriesCount; ++k) {
-          ColumnFolder(columns, k).Fold(first, stop, drop, out.series[k][c]);
+  // Series [kFirst, kEnd), block by block and column by column: the rows that fall into each.
+  const auto fold = [&](int kFirst, int kEnd) {
+    for (const TimedBlock& block : timeline) {
+      const LocalSeconds start = std::max(block.start, view.from);
+      const LocalSeconds end = std::min<LocalSeconds>(block.start + block.rows, view.to);
+      for (LocalSeconds t = start; t < end;) {
+        const int c = out.ColumnOf(t);
+        const LocalSeconds next = std::min(end, out.ColumnStart(c + 1));
+        const auto first = static_cast<RowIndex>(block.firstRow + (t - block.start));
+        const auto stop = static_cast<RowIndex>(block.firstRow + (next - block.start));
+        if (pyramid != nullptr) {
+          for (int k = kFirst; k < kEnd; ++k) {
+            pyramid->Fold(columns, k, first, stop, out.series[k][c]);
+          }
+        } else {
+          const auto drop =
+              std::lower_bound(drops.begin(), drops.end(), first,
+                               [](const DropSecond& d, RowIndex row) { return d.row < row; });
+          for (int k = kFirst; k < kEnd; ++k) {
+            ColumnFolder(columns, k).Fold(first, stop, drop, out.series[k][c]);
+          }
         }
+        t = next;
       }
-      t = next;
     }
+  };
+  if (pyramid != nullptr) {
+    // Each series writes only its own columns: half of them on a second core.
+    RunSideBySide([&] { fold(0, 4); }, [&] { fold(4, SeriesCount); });
+  } else {
+    fold(0, SeriesCount);
   }
   return out;
 }
