@@ -105,3 +105,42 @@ TEST_F(TraceChartTest, ExportsWhatIsShownAsPngAndSvg) {
 
 }  // namespace
 }  // namespace vq::viewer
+
+namespace vq::viewer {
+namespace {
+
+// The document's pyramid is worked out afresh when the log is recreated shorter, and grown
+// as rows come in: what it folds stays what the rows give one by one.
+TEST(TraceDocumentTest, DecimatesAsTheRowsDoAfterTheLogIsRecreated) {
+  test::TempDir dir;
+  loggen::LogRecipe first = test::TwoHourRecipe();
+  const auto path = test::WriteLog(dir.Path(), first);
+  TraceDocument document(path.string(), trace::DateOrder::DMY);
+  ASSERT_TRUE(document.ReadOn());
+  loggen::LogRecipe second;
+  second.start = test::LogStart();
+  second.seconds = 3000;
+  second.plants = {{loggen::PlantKind::LatencySpike, 100, 600, 1, 900}};
+  test::WriteLog(dir.Path(), second);
+  ASSERT_TRUE(document.ReadOn());
+  ASSERT_EQ(document.Columns().RowCount(), 3000u);
+  for (const int columns : {7, 300, 3000}) {
+    SCOPED_TRACE(columns);
+    const trace::TimeRange view{test::LogStart(), test::LogStart() + 3000};
+    const trace::Decimated got = document.Decimate(view, columns);
+    const trace::Decimated want =
+        trace::Decimate(document.Columns(), document.Timeline(), view, columns);
+    for (int k = 0; k < trace::SeriesCount; ++k) {
+      for (int c = 0; c < columns; ++c) {
+        const trace::ColumnValue& g = got.series[k][c];
+        const trace::ColumnValue& w = want.series[k][c];
+        ASSERT_EQ(std::tie(g.min, g.max, g.last, g.loss, g.lossLatency),
+                  std::tie(w.min, w.max, w.last, w.loss, w.lossLatency))
+            << "series " << k << " column " << c;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vq::viewer
