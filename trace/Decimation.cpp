@@ -1,6 +1,10 @@
 #include "trace/Decimation.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "trace/RowPyramid.h"
+#include "trace/SideBySide.h"
 
 namespace vq::trace {
 namespace {
@@ -67,8 +71,27 @@ int Decimated::ColumnOf(LocalSeconds t) const {
   return static_cast<int>((t - from) * columns / (to - from));
 }
 
+void FoldRows(const TraceColumns& columns, int k, RowIndex first, RowIndex end,
+              ColumnValue& value) {
+  const auto& drops = columns.DropSeconds();
+  const auto drop = std::lower_bound(drops.begin(), drops.end(), first,
+                                     [](const DropSecond& d, RowIndex row) { return d.row < row; });
+  ColumnFolder(columns, k).Fold(first, end, drop, value);
+}
+
+void FoldRowsOnward(const TraceColumns& columns, int k, RowIndex first, RowIndex end,
+                    ColumnValue& value, std::vector<DropSecond>::const_iterator& drop) {
+  const auto& drops = columns.DropSeconds();
+  if (drop == drops.begin() || std::prev(drop)->row >= first) {
+    drop = std::lower_bound(drops.begin(), drops.end(), first,
+                            [](const DropSecond& d, RowIndex row) { return d.row < row; });
+  }
+  while (drop != drops.end() && drop->row < first) ++drop;
+  ColumnFolder(columns, k).Fold(first, end, drop, value);
+}
+
 Decimated Decimate(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                   TimeRange view, int columnCount) {
+                   TimeRange view, int columnCount, const RowPyramid* pyramid) {
   Decimated out;
   out.from = view.from;
   out.to = view.to;
@@ -80,24 +103,37 @@ Decimated Decimate(const TraceColumns& columns, const std::vector<TimedBlock>& t
   }
   for (auto& series : out.series) series.assign(static_cast<std::size_t>(out.columns), {});
   const auto& drops = columns.DropSeconds();
-  for (const TimedBlock& block : timeline) {
-    const LocalSeconds start = std::max(block.start, view.from);
-    const LocalSeconds end = std::min<LocalSeconds>(block.start + block.rows, view.to);
-    if (start >= end) continue;
-    // Column by column, the rows of the block that fall into it.
-    for (LocalSeconds t = start; t < end;) {
-      const int c = out.ColumnOf(t);
-      const LocalSeconds next = std::min(end, out.ColumnStart(c + 1));
-      const auto first = static_cast<RowIndex>(block.firstRow + (t - block.start));
-      const auto stop = static_cast<RowIndex>(block.firstRow + (next - block.start));
-      const auto drop =
-          std::lower_bound(drops.begin(), drops.end(), first,
-                           [](const DropSecond& d, RowIndex row) { return d.row < row; });
-      for (int k = 0; k < SeriesCount; ++k) {
-        ColumnFolder(columns, k).Fold(first, stop, drop, out.series[k][c]);
+  // Series [kFirst, kEnd), block by block and column by column: the rows that fall into each.
+  const auto fold = [&](int kFirst, int kEnd) {
+    for (const TimedBlock& block : timeline) {
+      const LocalSeconds start = std::max(block.start, view.from);
+      const LocalSeconds end = std::min<LocalSeconds>(block.start + block.rows, view.to);
+      for (LocalSeconds t = start; t < end;) {
+        const int c = out.ColumnOf(t);
+        const LocalSeconds next = std::min(end, out.ColumnStart(c + 1));
+        const auto first = static_cast<RowIndex>(block.firstRow + (t - block.start));
+        const auto stop = static_cast<RowIndex>(block.firstRow + (next - block.start));
+        if (pyramid != nullptr) {
+          for (int k = kFirst; k < kEnd; ++k) {
+            pyramid->Fold(columns, k, first, stop, out.series[k][c]);
+          }
+        } else {
+          const auto drop =
+              std::lower_bound(drops.begin(), drops.end(), first,
+                               [](const DropSecond& d, RowIndex row) { return d.row < row; });
+          for (int k = kFirst; k < kEnd; ++k) {
+            ColumnFolder(columns, k).Fold(first, stop, drop, out.series[k][c]);
+          }
+        }
+        t = next;
       }
-      t = next;
     }
+  };
+  if (pyramid != nullptr) {
+    // Each series writes only its own columns: half of them on a second core.
+    RunSideBySide([&] { fold(0, 4); }, [&] { fold(4, SeriesCount); });
+  } else {
+    fold(0, SeriesCount);
   }
   return out;
 }

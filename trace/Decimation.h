@@ -11,6 +11,8 @@
 
 namespace vq::trace {
 
+class RowPyramid;
+
 // What one series did within one pixel column of a chart.
 struct ColumnValue {
   std::uint16_t min = 0;  // of the samples; all three 0 when there was none
@@ -38,8 +40,16 @@ struct Decimated {
 };
 
 // Folds the rows of the view into `columns` columns; one column per second is no decimation.
+// With the pyramid of the columns' rows, whole buckets are folded at once, to the same result.
 Decimated Decimate(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                   TimeRange view, int columnCount);
+                   TimeRange view, int columnCount, const RowPyramid* pyramid = nullptr);
+
+// Folds rows [first, end) of series k into `value` one by one, in row order.
+void FoldRows(const TraceColumns& columns, int k, RowIndex first, RowIndex end, ColumnValue& value);
+// The same for rows taken in order: `drop` is stepped on from where the last call left it
+// (the first of the columns' drops before the first call).
+void FoldRowsOnward(const TraceColumns& columns, int k, RowIndex first, RowIndex end,
+                    ColumnValue& value, std::vector<DropSecond>::const_iterator& drop);
 
 // The spans in [view.from, view.to) between the file's first and last row in which no row was
 // written (the measuring was stopped or the program not running), in time order.

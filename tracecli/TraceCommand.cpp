@@ -31,6 +31,11 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
     out << "velquor-trace " << VQ_VERSION << "\n";
     return 0;
   }
+  if (options.png) {
+    err << "velquor-trace: --png draws the chart, which needs the trace window and neither "
+           "--summary nor --format\n";
+    return 2;
+  }
 
   std::string path;
   try {

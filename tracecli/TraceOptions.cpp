@@ -1,5 +1,7 @@
 #include "tracecli/TraceOptions.h"
 
+#include <charconv>
+
 namespace vq::tracecli {
 
 const char* const TraceUsage =
@@ -40,7 +42,8 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       value = name.substr(equals + 1);
       name.resize(equals);
     }
-    const bool takesValue = name == "--format" || name == "--from" || name == "--to";
+    const bool takesValue = name == "--format" || name == "--from" || name == "--to" ||
+                            name == "--png" || name == "--width" || name == "--height";
     if (!takesValue && value) return Error("option " + name + " takes no value");
     if (takesValue && !value) {
       if (i + 1 >= args.size()) return Error("option " + name + " needs a value");
@@ -64,6 +67,18 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       const auto when = trace::ParseIso(*value);
       if (!when) return Error("not an ISO date-time for " + name + ": " + *value);
       (name == "--from" ? options.from : options.to) = when;
+    } else if (name == "--png") {
+      options.png = *value;
+    } else if (name == "--width" || name == "--height") {
+      int pixels = 0;
+      const auto [end, error] =
+          std::from_chars(value->data(), value->data() + value->size(), pixels);
+      if (error != std::errc() || end != value->data() + value->size() || pixels < MinPngPixels ||
+          pixels > MaxPngPixels) {
+        return Error(name + " must be a number of pixels from " + std::to_string(MinPngPixels) +
+                     " to " + std::to_string(MaxPngPixels) + ": " + *value);
+      }
+      (name == "--width" ? options.width : options.height) = pixels;
     } else {
       return Error("unknown option " + name);
     }

@@ -8,6 +8,10 @@
 
 namespace vq::tracecli {
 
+// The size a PNG of the chart may be drawn at, each way.
+inline constexpr int MinPngPixels = 64;
+inline constexpr int MaxPngPixels = 16384;
+
 enum class OutputFormat { Text, Json };
 
 struct TraceOptions {
@@ -18,6 +22,10 @@ struct TraceOptions {
   std::optional<trace::LocalSeconds> to;
   bool help = false;
   bool version = false;
+  // The chart drawn into a PNG without a display, at this size, rather than a window.
+  std::optional<std::string> png;
+  int width = 1600;
+  int height = 900;
 };
 
 // The options, or the one line that says what is wrong with them.

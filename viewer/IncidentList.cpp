@@ -38,12 +38,36 @@ IncidentList::IncidentList(QWidget* parent) : QTreeWidget(parent) {
   });
 }
 
+bool SameIncident(const trace::Incident& x, const trace::Incident& y) {
+  return x.kind == y.kind && x.start == y.start && x.end == y.end && x.peakMs == y.peakMs &&
+         x.locations == y.locations;
+}
+
+void IncidentList::Clear() {
+  clear();
+  shown_.clear();
+}
+
 void IncidentList::ShowIncidents(const std::vector<trace::Incident>& incidents,
                                  const trace::SeriesLabels& labels) {
-  clear();
+  std::size_t same = 0;
+  if (labels == labels_ && static_cast<std::size_t>(topLevelItemCount()) == shown_.size()) {
+    const std::size_t common = std::min(shown_.size(), incidents.size());
+    while (same < common && SameIncident(shown_[same], incidents[same])) ++same;
+  }
+  if (same == 0) {
+    clear();
+  } else {
+    while (static_cast<std::size_t>(topLevelItemCount()) > same) {
+      delete takeTopLevelItem(topLevelItemCount() - 1);
+    }
+  }
+  shown_ = incidents;
+  labels_ = labels;
   QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(incidents.size()));
-  for (const trace::Incident& incident : incidents) {
+  items.reserve(static_cast<qsizetype>(incidents.size() - same));
+  for (std::size_t i = same; i < incidents.size(); ++i) {
+    const trace::Incident& incident = incidents[i];
     QString where;
     if (incident.kind == trace::IncidentKind::LocalOutage) {
       where = QString("%1 locations").arg(incident.locations.size());

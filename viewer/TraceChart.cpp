@@ -4,26 +4,33 @@
 #include <QCategoryAxis>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QScatterSeries>
+#include <QPainter>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
+#include "viewer/PlotLayer.h"
 #include "viewer/TimeTicks.h"
 
 namespace vq::viewer {
 namespace {
 
 constexpr int PixelsPerTimeLabel = 110;
+constexpr qreal LineWidth = 1.5;
+constexpr qreal TickSize = 3;
+// Behind every item of the chart (the grid, the axes, the legend keys), and over them all.
+constexpr qreal BehindZ = -100;
+constexpr qreal OverZ = 1000;
+
+QColor TickColour() {
+  return QColor(0xC0, 0x00, 0x00);
+}
 
 // Bands in time order, drawn at least `minimum` seconds wide so a short outage stays in sight
 // when a pixel spans minutes; bands less than `join` seconds (a pixel) apart are drawn as one,
 // so a view never holds more bands than it has pixels.
-// The bands reach the axis' top and no further: filling far outside the plot costs as much
-// as filling inside it.
-void SetBands(QAreaSeries* area, const std::vector<trace::TimeRange>& spans, qreal minimum,
-              qreal join, qreal top) {
-  QList<QPointF> points;
+std::vector<Band> JoinBands(const std::vector<trace::TimeRange>& spans, qreal minimum, qreal join) {
+  std::vector<Band> bands;
   std::size_t i = 0;
   while (i < spans.size()) {
     const auto from = static_cast<qreal>(spans[i].from);
@@ -32,11 +39,10 @@ void SetBands(QAreaSeries* area, const std::vector<trace::TimeRange>& spans, qre
       to = std::max(
           {to, static_cast<qreal>(spans[i].to), static_cast<qreal>(spans[i].from) + minimum});
     }
-    points << QPointF(from, 0) << QPointF(from, top) << QPointF(to, top) << QPointF(to, 0);
+    bands.push_back({from, to});
   }
-  area->upperSeries()->replace(points);
+  return bands;
 }
-
 // A column's samples as a stroke from its lowest to its highest, ending at its last, so the
 // line goes on from where the column really ended.
 void AppendColumn(QList<QPointF>& points, qreal x, const trace::ColumnValue& v) {
@@ -93,43 +99,41 @@ TraceChart::TraceChart() {
   addAxis(timeAxis_, Qt::AlignBottom);
   addAxis(latencyAxis_, Qt::AlignLeft);
 
-  // Shaded behind the lines; the stretches without rows cover them, so they are added last.
-  outages_ = new QAreaSeries(new QLineSeries(this));
-  outages_->setName("Local outage");
-  outages_->setBrush(OutageColour());
-  outages_->setPen(Qt::NoPen);
-  addSeries(outages_);
+  // The series stay empty: they give the legend its entries, which name the bands and hide
+  // and show a location.
+  outageKey_ = new QAreaSeries(new QLineSeries(this));
+  outageKey_->setName("Local outage");
+  outageKey_->setBrush(OutageColour());
+  outageKey_->setPen(Qt::NoPen);
+  addSeries(outageKey_);
   for (int k = 0; k < trace::SeriesCount; ++k) {
     lines_[k] = new QLineSeries;
     QPen pen(LocationColour(k));
-    pen.setWidthF(1.5);
+    pen.setWidthF(LineWidth);
     lines_[k]->setPen(pen);
     addSeries(lines_[k]);
   }
-  for (int k = 0; k < trace::SeriesCount; ++k) {
-    losses_[k] = new QScatterSeries;
-    losses_[k]->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    losses_[k]->setMarkerSize(3);
-    losses_[k]->setColor(QColor(0xC0, 0x00, 0x00));
-    losses_[k]->setPen(Qt::NoPen);
-    addSeries(losses_[k]);
-  }
-  gaps_ = new QAreaSeries(new QLineSeries(this));
-  gaps_->setName("Not measuring");
-  gaps_->setBrush(QBrush(GapColour()));
-  gaps_->setPen(Qt::NoPen);
-  addSeries(gaps_);
+  gapKey_ = new QAreaSeries(new QLineSeries(this));
+  gapKey_->setName("Not measuring");
+  gapKey_->setBrush(QBrush(GapColour()));
+  gapKey_->setPen(Qt::NoPen);
+  addSeries(gapKey_);
   for (QAbstractSeries* series : this->series()) {
     series->attachAxis(timeAxis_);
     series->attachAxis(latencyAxis_);
   }
-  for (QScatterSeries* loss : losses_) legend()->markers(loss).front()->setVisible(false);
   legend()->setAlignment(Qt::AlignBottom);
   for (int k = 0; k < trace::SeriesCount; ++k) {
     QLegendMarker* marker = legend()->markers(lines_[k]).front();
     connect(marker, &QLegendMarker::clicked, this,
             [this, k] { SetLocationVisible(k, !lines_[k]->isVisible()); });
   }
+  // The layer behind paints the chart's white, so the chart's own background stays off.
+  setBackgroundVisible(false);
+  behind_ = new PlotLayer(this, BehindZ, [this](QPainter& painter) { PaintBehind(painter); });
+  over_ = new PlotLayer(this, OverZ, [this](QPainter& painter) { PaintOver(painter); });
+  connect(this, &QChart::plotAreaChanged, this, &TraceChart::FitLayers);
+  connect(this, &QGraphicsWidget::geometryChanged, this, &TraceChart::FitLayers);
   SetLabels(trace::BuiltInSeriesLabels());
 }
 
@@ -142,14 +146,18 @@ void TraceChart::SetLabels(const trace::SeriesLabels& labels) {
 
 void TraceChart::SetLocationVisible(int k, bool visible) {
   lines_[k]->setVisible(visible);
-  losses_[k]->setVisible(visible);
   // Hiding a series hides its legend entry; it stays, greyed, so it can be clicked back.
   QLegendMarker* marker = legend()->markers(lines_[k]).front();
   marker->setVisible(true);
   QColor label = legend()->labelColor();
   label.setAlphaF(visible ? 1.0 : 0.4);
   marker->setLabelBrush(label);
-  legend()->markers(losses_[k]).front()->setVisible(false);
+  over_->update();
+}
+
+void TraceChart::FitLayers() {
+  behind_->Fit(rect());
+  over_->Fit(rect());
 }
 
 std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange view) {
@@ -160,23 +168,25 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
   view_ = view;
   SetLabels(document.Labels());
   const trace::LocalSeconds span = view.to - view.from;
-  const trace::Decimated d = trace::Decimate(document.Columns(), document.Timeline(), view,
-                                             columns > 0 ? columns : static_cast<int>(span));
-  std::array<QList<QPointF>, trace::SeriesCount> lines;
-  std::array<QList<QPointF>, trace::SeriesCount> ticks;
+  const trace::Decimated d =
+      document.Decimate(view, columns > 0 ? columns : static_cast<int>(span));
   std::size_t total = 0;
   std::uint16_t highest = 0;
   for (int k = 0; k < trace::SeriesCount; ++k) {
-    lines[k].reserve(d.columns * 2);
+    QList<QPointF>& line = points_[k];
+    QList<QPointF>& ticks = ticks_[k];
+    line.clear();
+    ticks.clear();
+    line.reserve(d.columns * 2);
     for (int c = 0; c < d.columns; ++c) {
       const trace::ColumnValue& v = d.series[k][c];
       const auto x = static_cast<qreal>(d.ColumnStart(c));
-      if (v.HasSample()) AppendColumn(lines[k], x, v);
+      if (v.HasSample()) AppendColumn(line, x, v);
       // Nothing measured before the loss: no tick, rather than a fake zero.
-      if (v.loss && v.lossLatency > 0) ticks[k] << QPointF(x, v.lossLatency);
+      if (v.loss && v.lossLatency > 0) ticks << QPointF(x, v.lossLatency);
       if (lines_[k]->isVisible()) highest = std::max({highest, v.max, v.lossLatency});
     }
-    total += static_cast<std::size_t>(lines[k].size() + ticks[k].size());
+    total += static_cast<std::size_t>(line.size() + ticks.size());
   }
   std::vector<trace::TimeRange> outages;
   for (const trace::Incident& incident : document.Incidents()) {
@@ -185,25 +195,80 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
       outages.push_back({incident.start, incident.end});
     }
   }
-
-  // Every change of an axis lays out every series again: empty them first, set the axes once,
-  // then hand over the new points, so each series is laid out once with them.
-  for (int k = 0; k < trace::SeriesCount; ++k) {
-    lines_[k]->clear();
-    losses_[k]->clear();
-  }
   const NiceScale scale = NiceScale::Above(std::max(10.0, highest * 1.1));
+  top_ = scale.top;
   latencyAxis_->setRange(0, scale.top);
   latencyAxis_->setTickCount(scale.ticks);
   ShowTimeAxis();
   const qreal pixel = static_cast<qreal>(span) / std::max(1, d.columns);
-  SetBands(outages_, outages, 2 * pixel, pixel, scale.top);
-  SetBands(gaps_, trace::GapsIn(document.Timeline(), view), 0, pixel, scale.top);
-  for (int k = 0; k < trace::SeriesCount; ++k) {
-    lines_[k]->replace(lines[k]);
-    losses_[k]->replace(ticks[k]);
-  }
+  outages_ = JoinBands(outages, 2 * pixel, pixel);
+  gaps_ = JoinBands(trace::GapsIn(document.Timeline(), view), 0, pixel);
+  FitLayers();
   return total;
+}
+
+TraceChart::AxisMap TraceChart::Mapping() const {
+  const QRectF plot = plotArea();
+  const auto span = static_cast<qreal>(std::max<trace::LocalSeconds>(1, view_.to - view_.from));
+  const qreal sx = plot.width() / span;
+  const qreal sy = -plot.height() / top_;
+  return {plot.left() - static_cast<qreal>(view_.from) * sx, sx, plot.bottom(), sy};
+}
+
+void TraceChart::PaintBands(QPainter& painter, const std::vector<Band>& bands,
+                            const QColor& colour) const {
+  const QRectF plot = plotArea();
+  const AxisMap map = Mapping();
+  QList<QRectF> rects;
+  for (const Band& band : bands) {
+    const qreal left = std::max(plot.left(), map.X(band.from));
+    const qreal right = std::min(plot.right(), map.X(band.to));
+    if (right > left) rects << QRectF(left, plot.top(), right - left, plot.height());
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.drawRects(rects);
+}
+
+void TraceChart::PaintBehind(QPainter& painter) const {
+  painter.fillRect(rect(), Qt::white);
+  PaintBands(painter, outages_, OutageColour());
+}
+
+void TraceChart::PaintOver(QPainter& painter) const {
+  if (view_.to <= view_.from) return;
+  painter.save();
+  painter.setClipRect(plotArea());
+  const AxisMap map = Mapping();
+  // As separate segments: a stroke with joins costs a polygon the size of the whole line.
+  std::vector<QPointF> segments;
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    const QList<QPointF>& points = points_[k];
+    if (!lines_[k]->isVisible() || points.size() < 2) continue;
+    segments.resize(2 * static_cast<std::size_t>(points.size() - 1));
+    QPointF from = map(points[0]);
+    for (qsizetype i = 1; i < points.size(); ++i) {
+      const QPointF to = map(points[i]);
+      segments[2 * static_cast<std::size_t>(i - 1)] = from;
+      segments[2 * static_cast<std::size_t>(i - 1) + 1] = to;
+      from = to;
+    }
+    painter.setPen(lines_[k]->pen());
+    painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
+  }
+  QList<QRectF> ticks;
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    if (!lines_[k]->isVisible()) continue;
+    for (const QPointF& tick : ticks_[k]) {
+      const QPointF at = map(tick);
+      ticks << QRectF(at.x() - TickSize / 2, at.y() - TickSize / 2, TickSize, TickSize);
+    }
+  }
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(TickColour());
+  painter.drawRects(ticks);
+  PaintBands(painter, gaps_, GapColour());
+  painter.restore();
 }
 
 void TraceChart::ShowTimeAxis() {

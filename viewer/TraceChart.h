@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QChart>
+#include <QList>
+#include <QPointF>
 #include <array>
+#include <vector>
 
 #include "trace/Decimation.h"
 #include "viewer/TraceDocument.h"
@@ -9,15 +12,26 @@
 class QAreaSeries;
 class QCategoryAxis;
 class QLineSeries;
-class QScatterSeries;
+class QPainter;
 class QValueAxis;
 
 namespace vq::viewer {
+
+class PlotLayer;
+
+// A band over the chart's whole height, in seconds on the time axis.
+struct Band {
+  qreal from;
+  qreal to;
+  bool operator==(const Band&) const = default;
+};
 
 // The chart of a log: latency over local time, one line per location in colours that stay
 // apart for colour-blind readers, loss seconds as red ticks on the line, local outages shaded
 // over the whole height and stretches without rows covered, so no line seems to cross them.
 // It holds only what one view can show: per pixel column min, max and last of each series.
+// Qt Charts draws the axes, the grid and the legend; the chart paints the lines, ticks and
+// bands itself, in two layers: the outages behind the grid and the lines, the rest over them.
 class TraceChart : public QChart {
   Q_OBJECT
 
@@ -25,7 +39,7 @@ class TraceChart : public QChart {
   TraceChart();
 
   // Draws `view` of the document in `columns` pixel columns, or one column per second (no
-  // decimation) when `columns` is 0. Returns the number of points handed to the series.
+  // decimation) when `columns` is 0. Returns the number of points drawn.
   std::size_t Show(const TraceDocument& document, trace::TimeRange view, int columns);
   // Draws the view again in as many columns as the plot area is wide.
   std::size_t Show(const TraceDocument& document, trace::TimeRange view);
@@ -34,24 +48,46 @@ class TraceChart : public QChart {
   // The time under a point of the chart's own coordinates.
   trace::LocalSeconds TimeAt(qreal x) const;
 
+  // The legend entry of a location; its line is drawn from LinePoints.
   QLineSeries* Line(int k) const { return lines_[k]; }
-  QScatterSeries* LossTicks(int k) const { return losses_[k]; }
-  QAreaSeries* OutageBands() const { return outages_; }
-  QAreaSeries* GapBands() const { return gaps_; }
+  // What is drawn, in axis units (seconds, ms): the line of a location through its columns,
+  // the red ticks of its loss seconds, and the bands.
+  const QList<QPointF>& LinePoints(int k) const { return points_[k]; }
+  const QList<QPointF>& LossTicks(int k) const { return ticks_[k]; }
+  const std::vector<Band>& OutageBands() const { return outages_; }
+  const std::vector<Band>& GapBands() const { return gaps_; }
   // Hides or shows a location's line and ticks; its legend entry stays, greyed out.
   void SetLocationVisible(int k, bool visible);
 
  private:
   void SetLabels(const trace::SeriesLabels& labels);
   void ShowTimeAxis();
+  void FitLayers();
+  // Axis units (seconds, ms) to the chart's coordinates, for the view drawn.
+  struct AxisMap {
+    qreal x0, sx, y0, sy;
+    qreal X(qreal seconds) const { return x0 + seconds * sx; }
+    QPointF operator()(const QPointF& p) const { return {x0 + p.x() * sx, y0 + p.y() * sy}; }
+  };
+  AxisMap Mapping() const;
+  void PaintBehind(QPainter& painter) const;
+  void PaintOver(QPainter& painter) const;
+  void PaintBands(QPainter& painter, const std::vector<Band>& bands, const QColor& colour) const;
 
   std::array<QLineSeries*, trace::SeriesCount> lines_{};
-  std::array<QScatterSeries*, trace::SeriesCount> losses_{};
-  QAreaSeries* outages_ = nullptr;
-  QAreaSeries* gaps_ = nullptr;
+  // Empty series: their legend entries name the bands.
+  QAreaSeries* outageKey_ = nullptr;
+  QAreaSeries* gapKey_ = nullptr;
   QCategoryAxis* timeAxis_ = nullptr;
   QValueAxis* latencyAxis_ = nullptr;
+  PlotLayer* behind_ = nullptr;
+  PlotLayer* over_ = nullptr;
   trace::TimeRange view_{0, 1};
+  qreal top_ = 10;
+  std::array<QList<QPointF>, trace::SeriesCount> points_;
+  std::array<QList<QPointF>, trace::SeriesCount> ticks_;
+  std::vector<Band> outages_;
+  std::vector<Band> gaps_;
 };
 
 // The colour of a location's line: seven that colour-blind readers tell apart.

@@ -16,17 +16,25 @@ bool TraceDocument::ReadOn() {
   std::error_code error;
   const auto size = std::filesystem::file_size(path_, error);
   const bool recreated = !error && size < reader_->Offset();
-  if (recreated) reader_ = std::make_unique<trace::LogReader>(preferred_);
+  if (recreated) {
+    reader_ = std::make_unique<trace::LogReader>(preferred_);
+    pyramid_.Clear();
+  }
   const trace::RowIndex before = reader_->Columns().RowCount();
   trace::ReadLogFile(path_, *reader_);
   if (!recreated && reader_->Columns().RowCount() == before) return false;
+  pyramid_.Update(reader_->Columns());
   timeline_ = trace::PlaceOnClock(reader_->Columns());
   extent_ = trace::Extent(timeline_);
   return true;
 }
 
-void TraceDocument::FindIncidents() {
-  incidents_ = trace::FindIncidents(reader_->Columns(), timeline_);
+trace::Decimated TraceDocument::Decimate(trace::TimeRange view, int columns) const {
+  return trace::Decimate(reader_->Columns(), timeline_, view, columns, &pyramid_);
+}
+
+std::vector<trace::Incident> TraceDocument::FoundIncidents() const {
+  return trace::FindIncidents(reader_->Columns(), timeline_);
 }
 
 const trace::SeriesLabels& TraceDocument::Labels() const {

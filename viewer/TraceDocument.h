@@ -8,6 +8,7 @@
 #include "trace/DateText.h"
 #include "trace/Incidents.h"
 #include "trace/LogReader.h"
+#include "trace/RowPyramid.h"
 #include "trace/Summary.h"
 #include "trace/Timeline.h"
 
@@ -24,9 +25,15 @@ class TraceDocument {
   // shorter) and places the rows on the clock; true when rows came in. Throws
   // trace::LogReadError.
   bool ReadOn();
-  // Finds the incidents of the rows read so far. Apart from reading: on a big file it takes
-  // seconds, and the chart can be shown before.
-  void FindIncidents();
+  // Works out the incidents of the rows read so far. Apart from reading: on a big file it
+  // takes seconds, and the chart can be shown before. It only reads the columns, so it may run
+  // on another thread while nothing reads on.
+  std::vector<trace::Incident> FoundIncidents() const;
+  void SetIncidents(std::vector<trace::Incident> incidents) { incidents_ = std::move(incidents); }
+  void FindIncidents() { SetIncidents(FoundIncidents()); }
+
+  // The view in `columns` pixel columns, folded from the pyramid of the rows.
+  trace::Decimated Decimate(trace::TimeRange view, int columns) const;
 
   const std::string& Path() const { return path_; }
   const trace::TraceColumns& Columns() const { return reader_->Columns(); }
@@ -41,6 +48,7 @@ class TraceDocument {
   std::string path_;
   std::optional<trace::DateOrder> preferred_;
   std::unique_ptr<trace::LogReader> reader_;
+  trace::RowPyramid pyramid_;
   std::vector<trace::TimedBlock> timeline_;
   std::vector<trace::Incident> incidents_;
   trace::TimeRange extent_{0, 0};

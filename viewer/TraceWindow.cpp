@@ -32,6 +32,10 @@ constexpr int LiveReadMs = 1000;
 // The summary of a range is worked out once the view has stood still this long.
 constexpr int SummaryDelayMs = 150;
 constexpr int RecentFiles = 8;
+// The incidents are looked for again at most this often, and never more than a fifth of the
+// time, so a big file's search (seconds) neither holds up reading on nor keeps a core busy.
+constexpr qint64 MinSearchIntervalMs = 2000;
+constexpr qint64 SearchIntervalFactor = 5;
 
 }  // namespace
 
@@ -68,13 +72,13 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
   connect(&redraw_, &QTimer::timeout, this, &TraceWindow::Redraw);
   summarize_.setSingleShot(true);
   summarize_.setInterval(SummaryDelayMs);
-  connect(&summarize_, &QTimer::timeout, this, &TraceWindow::RefreshSummary);
+  connect(&summarize_, &QTimer::timeout, this, &TraceWindow::SummarizeInBackground);
   live_.setInterval(LiveReadMs);
   connect(&live_, &QTimer::timeout, this, &TraceWindow::ReadOn);
   connect(view_, &ChartView::ViewRequested, this, &TraceWindow::RequestView);
   connect(view_, &ChartView::Resized, &redraw_, qOverload<>(&QTimer::start));
   connect(view_, &ChartView::Painted, this, [this] {
-    if (!incidentsPending_ || incidentsQueued_) return;
+    if (!incidentsPending_ || incidentsQueued_ || incidentSearch_.Busy()) return;
     incidentsQueued_ = true;
     QTimer::singleShot(0, this, &TraceWindow::FindIncidents);
   });
@@ -117,12 +121,16 @@ std::optional<QString> TraceWindow::Open(const QString& path,
   } catch (const trace::LogReadError& error) {
     return QString("cannot read %1: %2").arg(path, error.what());
   }
+  // A search under way reads the document about to go.
+  incidentSearch_.Wait();
+  summarySearch_.Wait();
+  ++generation_;
   document_ = std::move(document);
   setWindowTitle(QString("Velquor Trace – %1").arg(QFileInfo(path).fileName()));
   Remember(QFileInfo(path).absoluteFilePath());
   const trace::TimeRange extent = document_->Extent();
   view_->SetBounds(extent);
-  incidents_->clear();
+  incidents_->Clear();
   pending_ =
       view ? ClampView({std::max(view->from, extent.from), std::min(view->to, extent.to)}, extent)
            : extent;
@@ -131,16 +139,38 @@ std::optional<QString> TraceWindow::Open(const QString& path,
   // The picture first; the incidents, which take seconds on a big file, once it is painted.
   incidentsPending_ = true;
   incidentsQueued_ = false;
+  incidentsStale_ = false;
   return std::nullopt;
 }
 
 void TraceWindow::FindIncidents() {
-  if (!document_ || !incidentsPending_) return;
-  document_->FindIncidents();
+  incidentsQueued_ = false;
+  if (!document_ || incidentSearch_.Busy()) return;
+  incidentsStale_ = false;
+  sinceSearch_.start();
+  const TraceDocument* document = document_.get();
+  const std::uint64_t generation = generation_;
+  incidentSearch_.Start([document] { return document->FoundIncidents(); },
+                        [this, generation](std::vector<trace::Incident> found) {
+                          TakeIncidents(generation, std::move(found));
+                        });
+}
+
+void TraceWindow::TakeIncidents(std::uint64_t generation, std::vector<trace::Incident> found) {
+  if (generation != generation_ || !document_) {
+    // Found in a log opened before this one: this one's turn.
+    if (incidentsPending_) FindIncidents();
+    return;
+  }
+  lastSearchMs_ = sinceSearch_.restart();
   incidentsPending_ = false;
-  incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
-  RequestView(pending_);
-  live_.start();
+  const std::vector<trace::Incident>& before = document_->Incidents();
+  if (!std::equal(found.begin(), found.end(), before.begin(), before.end(), SameIncident)) {
+    document_->SetIncidents(std::move(found));
+    incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
+    RequestView(pending_);  // the outages shaded
+  }
+  if (!live_.isActive()) live_.start();
 }
 
 void TraceWindow::OpenAndTell(const QString& path) {
@@ -154,6 +184,7 @@ void TraceWindow::ChooseAndOpen() {
 }
 
 void TraceWindow::RequestView(trace::TimeRange view) {
+  following_ = false;
   pending_ = view;
   redraw_.start();
 }
@@ -165,40 +196,84 @@ trace::TimeRange TraceWindow::View() const {
 void TraceWindow::Redraw() {
   if (!document_) return;
   chart_->Show(*document_, pending_);
-  summarize_.start();
+  summarize_.start(SummaryDelayMs);
 }
 
 void TraceWindow::RefreshSummary() {
   if (!document_) return;
-  const trace::TraceSummary summary = trace::Summarize(document_->Columns(), document_->Timeline(),
-                                                       document_->Incidents(), chart_->View());
+  ShowSummary(trace::Summarize(document_->Columns(), document_->Timeline(), document_->Incidents(),
+                               chart_->View()));
+}
+
+void TraceWindow::SummarizeInBackground() {
+  if (!document_) return;
+  if (summarySearch_.Busy()) {
+    summaryAgain_ = true;
+    return;
+  }
+  // Following the end of a big file, the summary would be worked out again on every read:
+  // now and then is enough. A view someone asked for gets it at once.
+  const qint64 interval = std::max(MinSearchIntervalMs, SearchIntervalFactor * lastSummaryMs_);
+  if (following_ && sinceSummary_.isValid() && sinceSummary_.elapsed() < interval) {
+    summarize_.start(static_cast<int>(interval - sinceSummary_.elapsed()));
+    return;
+  }
+  summaryAgain_ = false;
+  sinceSummary_.start();
+  const TraceDocument* document = document_.get();
+  const std::uint64_t generation = generation_;
+  const trace::TimeRange range = chart_->View();
+  // The incidents are replaced when found again: the summary takes its own copy.
+  summarySearch_.Start(
+      [document, range, incidents = document_->Incidents()] {
+        return trace::Summarize(document->Columns(), document->Timeline(), incidents, range);
+      },
+      [this, generation, range](const trace::TraceSummary& summary) {
+        lastSummaryMs_ = sinceSummary_.restart();
+        if (generation == generation_) ShowSummary(summary);
+        const trace::TimeRange now = chart_->View();
+        if (generation != generation_ || summaryAgain_ || now.from != range.from ||
+            now.to != range.to) {
+          summarize_.start(SummaryDelayMs);
+        }
+      });
+}
+
+void TraceWindow::ShowSummary(const trace::TraceSummary& summary) {
   summary_->ShowSummary(summary);
   coverage_->setText(CoverageText(summary));
 }
 
 void TraceWindow::ReadOn() {
   if (!document_) return;
+  // The searches under way read the columns as they are: read on once they are done.
+  if (incidentSearch_.Busy() || summarySearch_.Busy()) return;
   const trace::TimeRange before = document_->Extent();
-  const std::size_t incidentsBefore = document_->Incidents().size();
+  bool rowsCame = false;
   try {
-    if (!document_->ReadOn()) return;
-    document_->FindIncidents();
+    rowsCame = document_->ReadOn();
   } catch (const trace::LogReadError& error) {
     statusBar()->showMessage(QString("cannot read the log: %1").arg(error.what()));
     return;
   }
-  const trace::TimeRange after = document_->Extent();
-  view_->SetBounds(after);
-  trace::TimeRange view = chart_->View();
-  if (view.from <= before.from && view.to >= before.to) {
-    view = after;  // all of it stays all of it
-  } else if (ShowsEnd(view, before)) {
-    view = PanBy(view, after.to - view.to, after);
+  if (rowsCame) {
+    incidentsStale_ = true;
+    const trace::TimeRange after = document_->Extent();
+    view_->SetBounds(after);
+    trace::TimeRange view = pending_;
+    if (view.from <= before.from && view.to >= before.to) {
+      view = after;  // all of it stays all of it
+    } else if (ShowsEnd(view, before)) {
+      view = PanBy(view, after.to - view.to, after);
+    }
+    RequestView(view);
+    following_ = true;
   }
-  if (document_->Incidents().size() != incidentsBefore) {
-    incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
+  if (incidentsStale_ && sinceSearch_.isValid() &&
+      sinceSearch_.elapsed() >=
+          std::max(MinSearchIntervalMs, SearchIntervalFactor * lastSearchMs_)) {
+    FindIncidents();
   }
-  RequestView(view);
 }
 
 void TraceWindow::Preset(trace::LocalSeconds seconds) {

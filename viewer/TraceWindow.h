@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "trace/DateText.h"
 #include "trace/Summary.h"
+#include "viewer/BackgroundTask.h"
 #include "viewer/TraceDocument.h"
 
 class QLabel;
@@ -38,10 +41,13 @@ class TraceWindow : public QMainWindow {
   // spinning wheel draws only the latest.
   void RequestView(trace::TimeRange view);
   trace::TimeRange View() const;
-  // Reads on what was appended to the log; what the timer does every second.
+  // Reads on what was appended to the log; what the timer does every second. The incidents
+  // are found again on a thread of their own, now and then rather than on every read.
   void ReadOn();
   // The summary of the view now, rather than when the view has settled.
   void RefreshSummary();
+  // True while a summary is being worked out on its own thread.
+  bool SummaryPending() const { return summarySearch_.Busy(); }
 
   // True from opening a log until its incidents are found, just after its first picture.
   bool IncidentsPending() const { return incidentsPending_; }
@@ -66,9 +72,16 @@ class TraceWindow : public QMainWindow {
   void FillRecent();
   void Preset(trace::LocalSeconds seconds);
   void FindIncidents();
+  void TakeIncidents(std::uint64_t generation, std::vector<trace::Incident> found);
+  // The summary of the view once it has settled, worked out on a thread of its own.
+  void SummarizeInBackground();
+  void ShowSummary(const trace::TraceSummary& summary);
 
   std::optional<trace::DateOrder> preferred_;
   QString documentsFolder_;
+  // Shared with the searches: while one is busy, they only read its columns and clock, and
+  // the window's thread only reads them too (it reads on, and so writes, once both are done;
+  // the incidents it sets are ones the searches do not read: the summary takes a copy).
   std::unique_ptr<TraceDocument> document_;
   TraceChart* chart_;
   ChartView* view_;
@@ -79,9 +92,24 @@ class TraceWindow : public QMainWindow {
   trace::TimeRange pending_{0, 1};
   bool incidentsPending_ = false;
   bool incidentsQueued_ = false;
+  // Rows came in since the incidents were last looked for.
+  bool incidentsStale_ = false;
+  // Counts the logs opened, so a search of the last one does not land on the next.
+  std::uint64_t generation_ = 0;
+  QElapsedTimer sinceSearch_;  // since the last search started or ended
+  qint64 lastSearchMs_ = 0;
+  // The view changed while its summary was being worked out.
+  bool summaryAgain_ = false;
+  // The view shown follows the end of the file as rows come in, rather than being asked for.
+  bool following_ = false;
+  QElapsedTimer sinceSummary_;  // since the last summary started or ended
+  qint64 lastSummaryMs_ = 0;
   QTimer redraw_;
   QTimer summarize_;
   QTimer live_;
+  // Last, so they are gone, and their threads joined, before the document they read.
+  BackgroundTask incidentSearch_{this};
+  BackgroundTask summarySearch_{this};
 };
 
 }  // namespace vq::viewer

@@ -7,11 +7,11 @@
 #include <iostream>
 
 #include "trace/SharedLogFile.h"
+#include "tracecli/TraceOptions.h"
 #include "viewer/ChartExport.h"
 #include "viewer/TraceDocument.h"
 #include "viewer/TraceWindow.h"
 #include "viewer/ViewRange.h"
-#include "viewer/WindowOptions.h"
 
 namespace vq::viewer {
 namespace {
@@ -29,12 +29,12 @@ bool HasDisplay() {
   return false;
 }
 
-trace::TimeRange AskedView(const WindowOptions& options, trace::TimeRange extent) {
+trace::TimeRange AskedView(const tracecli::TraceOptions& options, trace::TimeRange extent) {
   return {options.from.value_or(extent.from), options.to.value_or(extent.to)};
 }
 
 // The log is read before Qt starts, so a file that cannot be read gets its one line alone.
-int DrawPng(int argc, char** argv, const WindowOptions& options, const std::string& path,
+int DrawPng(int argc, char** argv, const tracecli::TraceOptions& options, const std::string& path,
             const tracecli::TraceEnvironment& environment) {
   TraceDocument document(path, environment.dateOrder);
   try {
@@ -60,9 +60,9 @@ int DrawPng(int argc, char** argv, const WindowOptions& options, const std::stri
 
 int RunTraceWindow(int argc, char** argv, const tracecli::TraceEnvironment& environment) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const ParsedWindowOptions parsed = ParseWindowOptions(args);
+  const tracecli::ParsedOptions parsed = tracecli::ParseTraceOptions(args);
   if (!parsed.options) return Fail(parsed.error + " (see --help)");
-  const WindowOptions& options = *parsed.options;
+  const tracecli::TraceOptions& options = *parsed.options;
   std::string path;
   try {
     path = options.file ? *options.file : environment.defaultLogPath();

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "trace/Incidents.h"
+#include "trace/RowPyramid.h"
 #include "trace/SharedLogFile.h"
 #include "viewer/ChartView.h"
+#include "viewer/IncidentList.h"
 #include "viewer/TraceChart.h"
 #include "viewer/TraceWindow.h"
 #include "viewer/ViewRange.h"
@@ -132,12 +134,21 @@ int main(int argc, char** argv) {
       const auto incidents = vq::trace::FindIncidents(reader.Columns(), timeline);
       const double found = Ms(step);
       step.restart();
-      const auto columns =
-          vq::trace::Decimate(reader.Columns(), timeline, vq::trace::Extent(timeline), 1200);
+      const vq::trace::TimeRange all = vq::trace::Extent(timeline);
+      const auto plain = vq::trace::Decimate(reader.Columns(), timeline, all, 1200);
+      const double plainMs = Ms(step);
+      step.restart();
+      vq::trace::RowPyramid pyramid;
+      pyramid.Update(reader.Columns());
+      const double built = Ms(step);
+      step.restart();
+      const auto folded = vq::trace::Decimate(reader.Columns(), timeline, all, 1200, &pyramid);
       std::printf(
-          "%s: core alone: read %.0f ms, clock %.0f ms, incidents %.0f ms, "
-          "decimation of the whole file to 1200 columns %.0f ms\n",
-          argv[i], read, placed, found, Ms(step));
+          "%s: core alone: read %.0f ms, clock %.0f ms, incidents %.0f ms;\n"
+          "  decimation of the whole file to 1200 columns: row by row %.0f ms, from the row "
+          "pyramid %.1f ms (built in %.0f ms, %zu incidents)\n",
+          argv[i], read, placed, found, plainMs, Ms(step), built, incidents.size());
+      if (plain.series[0].size() != folded.series[0].size()) std::printf("  columns differ!\n");
     }
     QElapsedTimer timer;
     timer.start();
@@ -165,7 +176,25 @@ int main(int argc, char** argv) {
         first, opened, withIncidents);
     timer.restart();
     window.RefreshSummary();
-    std::printf("  summary of the whole file for the table: %.0f ms\n", Ms(timer));
+    std::printf(
+        "  summary of the whole file for the table: %.0f ms (worked out on a thread of its own "
+        "once a view settles)\n",
+        Ms(timer));
+    timer.restart();
+    window.Incidents()->Clear();
+    window.Incidents()->ShowIncidents(window.Document()->Incidents(), window.Document()->Labels());
+    const double filled = Ms(timer);
+    // As after a live read: one more incident at the end.
+    std::vector<vq::trace::Incident> more = window.Document()->Incidents();
+    more.push_back({vq::trace::IncidentKind::LatencySpike,
+                    window.Document()->Extent().to - 1,
+                    window.Document()->Extent().to,
+                    {0},
+                    999});
+    timer.restart();
+    window.Incidents()->ShowIncidents(more, window.Document()->Labels());
+    std::printf("  incident list filled in %.0f ms; with one more at the end in %.1f ms\n", filled,
+                Ms(timer));
     if (i == 1) BenchRedraws(window);
     if (i == argc - 1 && !windowPng.empty()) {
       window.RequestView(window.Document()->Extent());

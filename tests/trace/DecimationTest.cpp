@@ -6,6 +6,7 @@
 
 #include "loggen/LogGenerator.h"
 #include "trace/LogReader.h"
+#include "trace/RowPyramid.h"
 
 namespace vq::trace {
 namespace {
@@ -64,8 +65,28 @@ Decimated Reference(const Trace& t, TimeRange view, int columns) {
   return out;
 }
 
+void ExpectSameColumns(const Decimated& got, const Decimated& want) {
+  ASSERT_EQ(got.columns, want.columns);
+  for (int k = 0; k < SeriesCount; ++k) {
+    for (int col = 0; col < got.columns; ++col) {
+      const ColumnValue& g = got.series[k][col];
+      const ColumnValue& w = want.series[k][col];
+      ASSERT_EQ(std::tie(g.min, g.max, g.last, g.loss, g.lossLatency),
+                std::tie(w.min, w.max, w.last, w.loss, w.lossLatency))
+          << "series " << k << " column " << col;
+    }
+  }
+}
+
 TEST(DecimationTest, FoldsEveryColumnAsThePlainReadingDoes) {
   const Trace& t = TwoHours();
+  // Row by row; with buckets of the window's sizes (only their first level fits in two
+  // hours); and with buckets of 3, 12 and 48 rows, so that column edges fall inside buckets
+  // of every level and whole columns are folded from the largest.
+  RowPyramid standard;
+  RowPyramid small(3, 4, 3);
+  standard.Update(t.reader.Columns());
+  small.Update(t.reader.Columns());
   const struct {
     TimeRange view;
     int columns;
@@ -75,21 +96,46 @@ TEST(DecimationTest, FoldsEveryColumnAsThePlainReadingDoes) {
       {{Start + 550, Start + 700}, 7},     // across the local outage
       {{Start + 2900, Start + 3800}, 50},  // across the stop
       {{Start - 500, Start + 100}, 30},    // before the first row
+      {{Start + 1, Start + 7199}, 3},      // columns of thousands of rows, off every edge
+      {{Start + 1490, Start + 1601}, 2},   // the location outage inside buckets
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.columns);
-    const Decimated got = Decimate(t.reader.Columns(), t.timeline, c.view, c.columns);
     const Decimated want = Reference(t, c.view, c.columns);
-    ASSERT_EQ(got.columns, c.columns);
-    for (int k = 0; k < SeriesCount; ++k) {
-      for (int col = 0; col < got.columns; ++col) {
-        const ColumnValue& g = got.series[k][col];
-        const ColumnValue& w = want.series[k][col];
-        ASSERT_EQ(std::tie(g.min, g.max, g.last, g.loss, g.lossLatency),
-                  std::tie(w.min, w.max, w.last, w.loss, w.lossLatency))
-            << "series " << k << " column " << col;
-      }
+    ASSERT_EQ(want.columns, c.columns);
+    for (const RowPyramid* pyramid : std::array<const RowPyramid*, 3>{nullptr, &standard, &small}) {
+      SCOPED_TRACE(pyramid == nullptr ? "row by row" : pyramid == &small ? "small" : "standard");
+      ExpectSameColumns(Decimate(t.reader.Columns(), t.timeline, c.view, c.columns, pyramid), want);
     }
+  }
+}
+
+TEST(DecimationTest, APyramidBroughtUpToRowsReadOnEqualsOneBuiltAtOnce) {
+  loggen::LogRecipe recipe;
+  recipe.start = Start;
+  recipe.seconds = 7200;
+  recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 40},
+                   {loggen::PlantKind::LocationOutage, 1500, 90, 3}};
+  const std::string text = loggen::LogText(recipe);
+  // Read on in pieces that end inside buckets, updating after each.
+  LogReader reader;
+  RowPyramid growing(3, 4, 3);
+  std::size_t taken = 0;
+  for (const std::size_t piece : {1000u, 37u, 50000u, 100000u, 1000000u}) {
+    const std::size_t end = std::min(text.size(), taken + piece);
+    taken += reader.ReadLines(std::string_view(text).substr(taken, end - taken));
+    growing.Update(reader.Columns());
+  }
+  ASSERT_EQ(taken, text.size());
+  RowPyramid atOnce(3, 4, 3);
+  atOnce.Update(reader.Columns());
+  const auto timeline = PlaceOnClock(reader.Columns());
+  for (const int columns : {5, 77, 7200}) {
+    SCOPED_TRACE(columns);
+    const TimeRange view{Start, Start + 7200};
+    const Decimated want = Decimate(reader.Columns(), timeline, view, columns);
+    ExpectSameColumns(Decimate(reader.Columns(), timeline, view, columns, &growing), want);
+    ExpectSameColumns(Decimate(reader.Columns(), timeline, view, columns, &atOnce), want);
   }
 }
 

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAreaSeries>
-#include <QChartView>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QScatterSeries>
 
 #include <fstream>
 #include <sstream>
@@ -14,6 +11,7 @@
 #include "ViewerTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "viewer/ChartExport.h"
+#include "viewer/ChartView.h"
 
 namespace vq::viewer {
 namespace {
@@ -41,7 +39,7 @@ class TraceChartTest : public ::testing::Test {
   test::TempDir dir_;
   std::unique_ptr<TraceDocument> document_;
   TraceChart& chart_ = *new TraceChart;
-  QChartView view_{&chart_};  // owns the chart
+  ChartView view_{&chart_};  // owns the chart
 };
 
 TEST_F(TraceChartTest, OneLinePerLocationNamedByTheHeader) {
@@ -63,29 +61,22 @@ TEST_F(TraceChartTest, OneLinePerLocationNamedByTheHeader) {
 
 TEST_F(TraceChartTest, TheLocalOutageIsShadedExactlyOverItsSpanAndTheStopCovered) {
   ShowSeconds(0, 7200);
-  const auto band = [](QAreaSeries* area) {
-    std::vector<std::pair<qreal, qreal>> spans;
-    const QList<QPointF> points = area->upperSeries()->points();
-    for (qsizetype i = 0; i + 3 < points.size(); i += 4) {
-      spans.emplace_back(points[i].x() - LogStart(), points[i + 3].x() - LogStart());
-    }
-    return spans;
-  };
-  EXPECT_EQ(band(chart_.OutageBands()), (std::vector<std::pair<qreal, qreal>>{{600, 640}}));
-  EXPECT_EQ(band(chart_.GapBands()), (std::vector<std::pair<qreal, qreal>>{{3000, 3700}}));
+  const qreal start = LogStart();
+  EXPECT_EQ(chart_.OutageBands(), (std::vector<Band>{{start + 600, start + 640}}));
+  EXPECT_EQ(chart_.GapBands(), (std::vector<Band>{{start + 3000, start + 3700}}));
 }
 
 TEST_F(TraceChartTest, ALossSecondIsATickAtTheStaleLatencyNotAZero) {
   ShowSeconds(1400, 1700);
-  for (const QPointF& p : chart_.Line(3)->points()) {
+  for (const QPointF& p : chart_.LinePoints(3)) {
     EXPECT_GT(p.y(), 0);
     EXPECT_FALSE(p.x() >= LogStart() + 1500 && p.x() < LogStart() + 1590) << p.x();
   }
-  const QList<QPointF> ticks = chart_.LossTicks(3)->points();
+  const QList<QPointF> ticks = chart_.LossTicks(3);
   ASSERT_EQ(ticks.size(), 90);
   EXPECT_EQ(ticks.front().x(), LogStart() + 1500);
   EXPECT_NEAR(ticks.front().y(), loggen::BaseLatencyMs[3], 2);
-  EXPECT_TRUE(chart_.LossTicks(2)->points().isEmpty());
+  EXPECT_TRUE(chart_.LossTicks(2).isEmpty());
 }
 
 TEST_F(TraceChartTest, ADecimatedViewHoldsAtMostThreePointsAPixelColumn) {
@@ -93,7 +84,7 @@ TEST_F(TraceChartTest, ADecimatedViewHoldsAtMostThreePointsAPixelColumn) {
   EXPECT_LE(points, 7u * 3 * 200);
   // The spike still reaches its peak in the columns it falls into.
   qreal highest = 0;
-  for (const QPointF& p : chart_.Line(2)->points()) highest = std::max(highest, p.y());
+  for (const QPointF& p : chart_.LinePoints(2)) highest = std::max(highest, p.y());
   EXPECT_EQ(highest, 480);
 }
 
@@ -110,6 +101,45 @@ TEST_F(TraceChartTest, ExportsWhatIsShownAsPngAndSvg) {
   text << file.rdbuf();
   EXPECT_NE(text.str().find("<svg"), std::string::npos);
   EXPECT_NE(text.str().find("<path"), std::string::npos);  // drawn as vectors
+}
+
+}  // namespace
+}  // namespace vq::viewer
+
+namespace vq::viewer {
+namespace {
+
+// The document's pyramid is worked out afresh when the log is recreated shorter, and grown
+// as rows come in: what it folds stays what the rows give one by one.
+TEST(TraceDocumentTest, DecimatesAsTheRowsDoAfterTheLogIsRecreated) {
+  test::TempDir dir;
+  loggen::LogRecipe first = test::TwoHourRecipe();
+  const auto path = test::WriteLog(dir.Path(), first);
+  TraceDocument document(path.string(), trace::DateOrder::DMY);
+  ASSERT_TRUE(document.ReadOn());
+  loggen::LogRecipe second;
+  second.start = test::LogStart();
+  second.seconds = 3000;
+  second.plants = {{loggen::PlantKind::LatencySpike, 100, 600, 1, 900}};
+  test::WriteLog(dir.Path(), second);
+  ASSERT_TRUE(document.ReadOn());
+  ASSERT_EQ(document.Columns().RowCount(), 3000u);
+  for (const int columns : {7, 300, 3000}) {
+    SCOPED_TRACE(columns);
+    const trace::TimeRange view{test::LogStart(), test::LogStart() + 3000};
+    const trace::Decimated got = document.Decimate(view, columns);
+    const trace::Decimated want =
+        trace::Decimate(document.Columns(), document.Timeline(), view, columns);
+    for (int k = 0; k < trace::SeriesCount; ++k) {
+      for (int c = 0; c < columns; ++c) {
+        const trace::ColumnValue& g = got.series[k][c];
+        const trace::ColumnValue& w = want.series[k][c];
+        ASSERT_EQ(std::tie(g.min, g.max, g.last, g.loss, g.lossLatency),
+                  std::tie(w.min, w.max, w.last, w.loss, w.lossLatency))
+            << "series " << k << " column " << c;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -33,6 +33,24 @@ class TraceWindowTest : public ::testing::Test {
     ASSERT_TRUE(test::ProcessUntil([&] { return window_.View().from == view.from; }));
     window_.RefreshSummary();
   }
+  // A log of the ten minutes up to now, as the measuring program leaves it; returns now.
+  LocalSeconds OpenEndingNow() {
+    const LocalDateTime now = LocalNow();
+    const LocalSeconds nowSeconds =
+        trace::DaysFromCivil(now.year, now.month, now.day) * trace::SecondsPerDay +
+        now.hour * 3600 + now.minute * 60 + now.second;
+    loggen::LogRecipe recipe;
+    recipe.start = nowSeconds - 600;
+    recipe.seconds = 590;
+    Open(recipe);
+    return nowSeconds;
+  }
+  // One row as the measuring program writes it, from the board.
+  void AppendRow(MeasurementBoard& board) {
+    const std::string folder = dir_.Path().string() + "/";
+    AppendLogRow(
+        board, [&] { return folder; }, RegionalSettings::FromPattern("dd.MM.yyyy", ":"));
+  }
   // The loss seconds the table gives for a location.
   QString LossSeconds(const std::string& label) const {
     const SummaryTable* table = window_.Summary();
@@ -75,26 +93,55 @@ TEST_F(TraceWindowTest, TheSummaryTableFollowsTheVisibleRange) {
   EXPECT_EQ(LossSeconds(north), "0");
 }
 
+// A list found again as rows came in keeps the entries that did not change.
+TEST(IncidentListTest, ShowsAListFoundAgainFromItsFirstChange) {
+  test::ViewerApp();
+  IncidentList list;
+  const trace::SeriesLabels labels = test::TwoHourRecipe().labels;
+  using trace::IncidentKind;
+  std::vector<trace::Incident> incidents = {
+      {IncidentKind::LocalOutage, LogStart() + 600, LogStart() + 640, {0, 1, 2, 3, 4}, 0},
+      {IncidentKind::LocationOutage, LogStart() + 1500, LogStart() + 1590, {3}, 0},
+      {IncidentKind::LatencySpike, LogStart() + 5000, LogStart() + 5020, {2}, 480}};
+  list.ShowIncidents(incidents, labels);
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  QTreeWidgetItem* first = list.topLevelItem(0);
+  QTreeWidgetItem* second = list.topLevelItem(1);
+  // The spike went on past the end; another came after it.
+  incidents[2].end += 10;
+  incidents.push_back({IncidentKind::LatencySpike, LogStart() + 6000, LogStart() + 6001, {5}, 300});
+  list.ShowIncidents(incidents, labels);
+  ASSERT_EQ(list.topLevelItemCount(), 4);
+  EXPECT_EQ(list.topLevelItem(0), first);
+  EXPECT_EQ(list.topLevelItem(1), second);
+  EXPECT_EQ(list.topLevelItem(2)->text(2), "30 s");
+  EXPECT_EQ(list.topLevelItem(3)->text(3).toStdString(), labels[5] + ", peak 300 ms");
+  // Fewer than before, changed from the start.
+  list.ShowIncidents({incidents[1]}, labels);
+  ASSERT_EQ(list.topLevelItemCount(), 1);
+  EXPECT_EQ(list.topLevelItem(0)->text(1), "Location outage");
+}
+
+// Worked out on a thread of its own once the view has stood still, without being asked.
+TEST_F(TraceWindowTest, TheSummaryFollowsASettledViewByItself) {
+  Open(test::TwoHourRecipe());
+  const std::string north = test::TwoHourRecipe().labels[3];
+  window_.RequestView({LogStart() + 1000, LogStart() + 2000});
+  EXPECT_TRUE(test::ProcessUntil([&] { return LossSeconds(north) == "90"; }));
+  window_.RequestView({LogStart() + 4000, LogStart() + 4500});
+  EXPECT_TRUE(test::ProcessUntil([&] { return LossSeconds(north) == "0"; }));
+}
+
 // The measuring program's own writer appends while the window is open and reads on.
 TEST_F(TraceWindowTest, FollowsRowsTheMeasuringProgramAppends) {
-  const LocalDateTime now = LocalNow();
-  const LocalSeconds nowSeconds =
-      trace::DaysFromCivil(now.year, now.month, now.day) * trace::SecondsPerDay + now.hour * 3600 +
-      now.minute * 60 + now.second;
-  loggen::LogRecipe recipe;
-  recipe.start = nowSeconds - 600;
-  recipe.seconds = 590;
-  Open(recipe);
+  const LocalSeconds nowSeconds = OpenEndingNow();
   const trace::RowIndex rows = window_.Document()->Columns().RowCount();
   ASSERT_EQ(rows, 590u);
 
   MeasurementBoard board;
   for (LocationIndex i = 1; i <= 7; ++i) board.LastLatency[i] = 40 + i;
-  const std::string folder = dir_.Path().string() + "/";
-  const RegionalSettings regional = RegionalSettings::FromPattern("dd.MM.yyyy", ":");
   for (int n = 1; n <= 2; ++n) {
-    ASSERT_NO_THROW(AppendLogRow(
-        board, [&] { return folder; }, regional));
+    ASSERT_NO_THROW(AppendRow(board));
     ASSERT_TRUE(
         test::ProcessUntil([&] { return window_.Document()->Columns().RowCount() == rows + n; }));
     SleepMs(1000);
@@ -103,6 +150,25 @@ TEST_F(TraceWindowTest, FollowsRowsTheMeasuringProgramAppends) {
   EXPECT_TRUE(
       test::ProcessUntil([&] { return window_.View().to == window_.Document()->Extent().to; }));
   EXPECT_GE(window_.Document()->Extent().to, nowSeconds + 1);
+}
+
+// Rows read on are looked at for incidents too: every location dropping is a local outage.
+TEST_F(TraceWindowTest, FindsIncidentsInRowsReadOn) {
+  OpenEndingNow();
+  const auto localOutages = [&] {
+    return window_.Incidents()->findItems("Local outage", Qt::MatchExactly, 1).size();
+  };
+  const qsizetype before = localOutages();
+  MeasurementBoard board;
+  for (int n = 1; n <= 2; ++n) {
+    for (LocationIndex i = 1; i <= 7; ++i) {
+      board.LastLatency[i] = 40 + i;
+      board.DropCount[i] = 1000000 + n;  // above any count in the log: every location dropped
+    }
+    ASSERT_NO_THROW(AppendRow(board));
+    SleepMs(1000);
+  }
+  EXPECT_TRUE(test::ProcessUntil([&] { return localOutages() > before; }));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "tracecli/TraceCommand.h"
+#include "tracecli/TraceOptions.h"
 #include "viewer/TimeTicks.h"
 #include "viewer/ViewRange.h"
 #include "viewer/WindowOptions.h"
@@ -69,7 +73,8 @@ TEST(ViewRangeTest, TheWindowTakesOverUnlessTheSummaryIsAskedFor) {
   EXPECT_FALSE(WantsWindow({"--format=json"}));
   EXPECT_FALSE(WantsWindow({"--help"}));
 
-  const ParsedWindowOptions good = ParseWindowOptions(
+  // The window reads the command line's own options.
+  const tracecli::ParsedOptions good = tracecli::ParseTraceOptions(
       {"log.csv", "--png", "out.png", "--from=2026-12-16T14:00", "--width", "800"});
   ASSERT_TRUE(good.options) << good.error;
   EXPECT_EQ(*good.options->png, "out.png");
@@ -78,12 +83,21 @@ TEST(ViewRangeTest, TheWindowTakesOverUnlessTheSummaryIsAskedFor) {
   EXPECT_EQ(good.options->height, 900);
   for (const std::vector<std::string>& bad :
        std::vector<std::vector<std::string>>{{"--width", "12"},
+                                             {"--height=16385"},
                                              {"--png"},
                                              {"--colour", "red"},
                                              {"a.csv", "b.csv"},
                                              {"--from", "yesterday"}}) {
-    EXPECT_FALSE(ParseWindowOptions(bad).options) << bad.front();
+    EXPECT_FALSE(tracecli::ParseTraceOptions(bad).options) << bad.front();
   }
+  // The printed summary draws no chart, and says so in one line.
+  std::ostringstream out;
+  std::ostringstream err;
+  tracecli::TraceEnvironment environment;
+  environment.defaultLogPath = [] { return std::string("/nonexistent/vq_analytics.csv"); };
+  EXPECT_EQ(tracecli::RunTrace({"--summary", "--png", "out.png"}, environment, out, err), 2);
+  EXPECT_EQ(err.str().rfind("velquor-trace: --png draws the chart", 0), 0u) << err.str();
+  EXPECT_EQ(err.str().find('\n'), err.str().size() - 1);
 }
 
 }  // namespace
