@@ -63,15 +63,19 @@ class SpanJoiner {
 class SlidingMedian {
  public:
   SlidingMedian() : counts_(std::make_unique<std::array<std::uint32_t, 65536>>()) {}
-  void Add(const std::uint16_t* x, std::size_t n) {
+  // Returns the highest of them.
+  std::uint16_t Add(const std::uint16_t* x, std::size_t n) {
     auto& counts = *counts_;
     std::uint32_t below = 0;
+    std::uint16_t high = 0;
     for (std::size_t i = 0; i < n; ++i) {
       ++counts[x[i]];
       below += x[i] < median_ ? 1u : 0u;
+      high = std::max(high, x[i]);
     }
     n_ += static_cast<std::uint32_t>(n);
     below_ += below;
+    return high;
   }
   void Remove(const std::uint16_t* x, std::size_t n) {
     auto& counts = *counts_;
@@ -158,8 +162,7 @@ class SpikeFinder {
       }
       minutes_.push_back({minute, pieces_.size()});
     }
-    pieces_.push_back({t, x, n});
-    window_.Add(x, n);
+    pieces_.push_back({t, x, n, window_.Add(x, n)});
   }
   // The segment ends: the clock starts afresh after it.
   void Flush() {
@@ -177,6 +180,7 @@ class SpikeFinder {
     LocalSeconds t;
     const std::uint16_t* x;
     std::size_t n;
+    std::uint16_t high;  // no sample of the piece is above it
   };
   struct Minute {
     LocalSeconds minute;
@@ -199,6 +203,7 @@ class SpikeFinder {
       const int threshold = std::max(2 * *median, *median + SpikeMarginMs);
       for (std::size_t i = minutes_[judged_].firstPiece; i < MinuteEnd(judged_); ++i) {
         const Piece& piece = pieces_[i];
+        if (piece.high <= threshold) continue;
         for (std::size_t j = 0; j < piece.n; ++j) {
           if (piece.x[j] > threshold) {
             spikes_.Add(piece.t + static_cast<LocalSeconds>(j), piece.x[j]);

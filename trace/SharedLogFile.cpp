@@ -12,7 +12,8 @@
 namespace vq::trace {
 namespace {
 
-constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+// Small enough for a block to stay in the core's own cache while its rows are read.
+constexpr std::size_t BlockBytes = std::size_t{256} << 10;
 constexpr std::uint64_t ToTheEnd = std::numeric_limits<std::uint64_t>::max();
 
 // Reads the file from `offset` up to `end` (or its end) into the reader, a block at a time.

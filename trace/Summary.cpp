@@ -56,23 +56,29 @@ class SeriesFigures {
   // are no samples.
   void AddStretch(LocalSeconds t, const std::uint16_t* x, RowIndex n) {
     if (n == 0) return;
-    bool zero = false;
-    for (RowIndex i = 0; i < n; ++i) zero |= x[i] == 0;
+    // Taken as if there were no gap inside, where every sample pairs with the one before it;
+    // a zero (rare: nothing measured yet) undoes that, and the stretch goes sample by sample.
+    Histogram& histogram = *histogram_;
+    std::uint64_t jitter = 0;
+    bool zero = x[0] == 0;
+    ++histogram[x[0]];
+    for (RowIndex i = 1; i < n; ++i) {
+      ++histogram[x[i]];
+      zero |= x[i] == 0;
+      jitter += static_cast<std::uint64_t>(std::abs(x[i] - x[i - 1]));
+    }
     if (zero) {
+      for (RowIndex i = 0; i < n; ++i) --histogram[x[i]];
       for (RowIndex i = 0; i < n; ++i) {
         if (x[i] != 0) AddSample(t + i, x[i]);
       }
       return;
     }
-    // No gap inside: every sample pairs with the one before it.
-    AddSample(t, x[0]);
-    Histogram& histogram = *histogram_;
-    std::uint64_t jitter = 0;
-    for (RowIndex i = 1; i < n; ++i) {
-      ++histogram[x[i]];
-      jitter += static_cast<std::uint64_t>(std::abs(x[i] - x[i - 1]));
+    if (lastSample_ >= 0 && t == lastSampleAt_ + 1) {
+      jitter += static_cast<std::uint64_t>(std::abs(x[0] - lastSample_));
+      ++jitterPairs_;
     }
-    samples_ += n - 1;
+    samples_ += n;
     jitterSum_ += jitter;
     jitterPairs_ += n - 1;
     lastSample_ = x[n - 1];
