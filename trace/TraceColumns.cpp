@@ -20,22 +20,28 @@ const std::uint16_t* TraceColumns::LatencyRun(int k, RowIndex row, RowIndex& cou
 }
 
 void TraceColumns::AppendLatencies(TraceColumns& other) {
-  RowIndex row = 0;
-  while (row < other.rows_) {
-    const RowIndex from = row % ChunkRows;
-    const RowIndex to = rows_ % ChunkRows;
-    if (to == 0) chunks_.push_back(std::make_unique_for_overwrite<LatencyChunk>());
-    const RowIndex n = std::min({ChunkRows - from, ChunkRows - to, other.rows_ - row});
-    const LatencyChunk& source = *other.chunks_[row / ChunkRows];
-    LatencyChunk& target = *chunks_.back();
-    for (std::size_t k = 0; k < SeriesCount; ++k) {
-      std::memcpy(&target[k * ChunkRows + to], &source[k * ChunkRows + from],
-                  n * sizeof(std::uint16_t));
+  // The other's chunks are taken over, not copied: rows only move up within them, so the two
+  // never take more room than both together.
+  const RowIndex used = rows_ % ChunkRows;
+  const RowIndex room = used == 0 ? 0 : ChunkRows - used;
+  LatencyChunk* previous = room == 0 ? nullptr : chunks_.back().get();
+  for (std::size_t c = 0; c < other.chunks_.size(); ++c) {
+    LatencyChunk& chunk = *other.chunks_[c];
+    const RowIndex rows = std::min(ChunkRows, other.rows_ - static_cast<RowIndex>(c) * ChunkRows);
+    // Its first rows close the chunk before it; the rest move to its front.
+    const RowIndex closing = std::min(room, rows);
+    for (std::size_t k = 0; closing > 0 && k < SeriesCount; ++k) {
+      std::memcpy(&(*previous)[k * ChunkRows + used], &chunk[k * ChunkRows],
+                  closing * sizeof(std::uint16_t));
+      std::memmove(&chunk[k * ChunkRows], &chunk[k * ChunkRows + closing],
+                   (rows - closing) * sizeof(std::uint16_t));
     }
-    rows_ += n;
-    row += n;
-    if (row % ChunkRows == 0 || row == other.rows_) other.chunks_[(row - 1) / ChunkRows].reset();
+    if (rows > closing) {
+      chunks_.push_back(std::move(other.chunks_[c]));
+      previous = chunks_.back().get();
+    }
   }
+  rows_ += other.rows_;
   other.chunks_.clear();
   other.rows_ = 0;
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "loggen/LogGenerator.h"
 #include "tests/support/TempDir.h"
@@ -156,8 +158,6 @@ int main(int argc, char** argv) {
   }
 
   const double mb = static_cast<double>(written) / 1e6;
-  const Measured ours = InChild(TraceSummary, path);
-  const Measured simple = InChild(GetlineReader, path);
   const auto print = [&](const char* name, const Measured& m) {
     std::printf("%-28s %7.2f s  %7.1f MB/s  peak %7.1f MiB (%4.1f %% of the file)  %llu rows\n",
                 name, m.outcome.seconds, mb / m.outcome.seconds,
@@ -165,12 +165,32 @@ int main(int argc, char** argv) {
                 100.0 * static_cast<double>(m.peakKiB) * 1024.0 / static_cast<double>(written),
                 static_cast<unsigned long long>(m.outcome.rows));
   };
-  print("trace summary + incidents:", ours);
+  // Every reader starts with the file in the system's cache, as a log just written is: a
+  // machine that evicts idle pages would otherwise time its disk.
+  {
+    std::ifstream warm(path, std::ios::binary);
+    std::vector<char> block(std::size_t{1} << 20);
+    while (warm.read(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  // A shared machine's cores come and go: each run in a fresh process, the median counts.
+  constexpr int Runs = 5;
+  std::vector<Measured> runs;
+  for (int r = 0; r < Runs; ++r) {
+    runs.push_back(InChild(TraceSummary, path));
+    print(r == 0 ? "trace summary + incidents:" : "", runs.back());
+  }
+  std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) {
+    return a.outcome.seconds < b.outcome.seconds;
+  });
+  const Measured& ours = runs[Runs / 2];
+  const Measured simple = InChild(GetlineReader, path);
+  print("median of the runs:", ours);
   print("getline + stod reader:", simple);
   std::printf("of which reading: %.2f s (%.1f MB/s), analysis: %.2f s\n", ours.outcome.readSeconds,
               mb / ours.outcome.readSeconds, ours.outcome.seconds - ours.outcome.readSeconds);
   std::printf("incidents found: %llu\n", static_cast<unsigned long long>(ours.outcome.incidents));
-  std::printf("speed ratio (trace / getline+stod): %.1f x\n",
+  std::printf("speed ratio (trace median / getline+stod): %.1f x\n",
               simple.outcome.seconds / ours.outcome.seconds);
   return 0;
 }

@@ -166,6 +166,31 @@ TEST(LogReaderJoinTest, AGeneratedLogWithEveryKindOfTroubleJoinsAsTheWhole) {
   }
 }
 
+// Parts of several latency chunks each, split where a chunk is partly filled, or exactly full.
+TEST(LogReaderJoinTest, PartsOfManyChunksJoinWithEveryLatencyInItsPlace) {
+  loggen::LogRecipe recipe;
+  recipe.start = At("2026-12-01T00:00:00");
+  recipe.seconds = 3 * TraceColumns::ChunkRows + 1000;
+  recipe.plants = {{loggen::PlantKind::LatencySpike, 70000, 30, 2, 400}};
+  const std::string text = loggen::LogText(recipe);
+  const std::size_t headerEnd = text.find('\n') + 1;
+  const std::size_t rowBytes = text.find('\n', headerEnd) + 1 - headerEnd;
+  LogReader whole;
+  whole.ReadLines(text);
+  for (const std::size_t rows : {std::size_t{1000}, std::size_t{TraceColumns::ChunkRows}}) {
+    // Rows are of one length in this log: the split falls after exactly `rows` rows.
+    const std::size_t split = headerEnd + rows * rowBytes;
+    ASSERT_EQ(text[split - 1], '\n');
+    LogReader earlier;
+    LogReader later;
+    earlier.ReadLines(std::string_view(text).substr(0, split));
+    later.ReadLines(std::string_view(text).substr(split));
+    ASSERT_EQ(earlier.Columns().RowCount(), rows);
+    ASSERT_TRUE(earlier.Join(std::move(later)));
+    ExpectSameColumns(earlier.Columns(), whole.Columns());
+  }
+}
+
 // A file big enough to be read in two halves at once reads as it does a line at a time.
 TEST(LogReaderJoinTest, AFileReadInTwoHalvesAtOnceHasTheSameColumns) {
   TempDir folder;
