@@ -465,6 +465,18 @@ bool LogReader::ReadRow(std::string_view line, std::size_t separators) {
   return true;
 }
 
+void LogReader::CountDateStep(std::uint32_t from, std::uint32_t to) {
+  const DateEntry& a = columns_.dates_[from];
+  const DateEntry& b = columns_.dates_[to];
+  if (a.shape != b.shape) return;
+  DateShape& shape = columns_.shapes_[b.shape];
+  for (int order = 0; order < DateOrderCount; ++order) {
+    const std::int64_t x = a.text.days[order];
+    const std::int64_t y = b.text.days[order];
+    if (x != NoDay && y != NoDay && y > x) ++shape.increasing[order];
+  }
+}
+
 void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int second,
                           const RowValues& values) {
   const auto& counts = values.counts;
@@ -509,19 +521,7 @@ void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int sec
   } else {
     blocks.push_back({date, dayShift, second, columns_.rows_, 1});
   }
-  // Which reading of day and month keeps the file going forward.
-  if (haveLastRow_ && date != lastDate_) {
-    const DateEntry& from = columns_.dates_[lastDate_];
-    const DateEntry& to = columns_.dates_[date];
-    if (from.shape == to.shape) {
-      DateShape& shape = columns_.shapes_[to.shape];
-      for (int order = 0; order < DateOrderCount; ++order) {
-        const std::int64_t a = from.text.days[order];
-        const std::int64_t b = to.text.days[order];
-        if (a != NoDay && b != NoDay && b > a) ++shape.increasing[order];
-      }
-    }
-  }
+  if (haveLastRow_ && date != lastDate_) CountDateStep(lastDate_, date);
 
   if (anyDrop) columns_.drops_.push_back(drop);
   columns_.AppendRow(values.latency);

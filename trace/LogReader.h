@@ -55,6 +55,9 @@ class LogReader {
   // The values of a plain row at `p`, and the start of the next line; nullptr where the
   // byte-wise reading has to decide. Reads up to 96 bytes from `p`.
   const char* ReadValuesWide(const char* p, RowValues& values);
+  // The file went from one date to another: which readings of day and month have it going
+  // forward.
+  void CountDateStep(std::uint32_t from, std::uint32_t to);
   void AcceptRow(std::string_view dateText, std::uint32_t date, int second,
                  const RowValues& values);
   bool ReadHeader(std::string_view line);

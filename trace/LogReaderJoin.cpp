@@ -102,18 +102,7 @@ bool LogReader::Join(LogReader&& next) {
       into.blocks_.back().rows += first.rows;
       firstBlock = 1;
     }
-    if (haveLastRow_ && date != lastDate_) {
-      const DateEntry& a = into.dates_[lastDate_];
-      const DateEntry& b = into.dates_[date];
-      if (a.shape == b.shape) {
-        DateShape& shape = into.shapes_[b.shape];
-        for (int order = 0; order < DateOrderCount; ++order) {
-          const std::int64_t x = a.text.days[order];
-          const std::int64_t y = b.text.days[order];
-          if (x != NoDay && y != NoDay && y > x) ++shape.increasing[order];
-        }
-      }
-    }
+    if (haveLastRow_ && date != lastDate_) CountDateStep(lastDate_, date);
     if (anyDrop) into.drops_.push_back(drop);
   }
 
