@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "trace/SafeText.h"
+
 namespace vq::trace {
 namespace {
 
@@ -75,7 +77,7 @@ KindNames NamesOf(IncidentKind kind) {
 
 void AppendJsonString(std::string& out, const std::string& text) {
   out += '"';
-  for (const char c : text) {
+  for (const char c : Utf8FromLogText(text)) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "trace/TimeAxis.h"
 #include "viewer/PlotLayer.h"
-#include "viewer/TimeTicks.h"
 
 namespace vq::viewer {
 namespace {
@@ -275,7 +275,7 @@ void TraceChart::ShowTimeAxis() {
   const int maxTicks = std::max(2, static_cast<int>(plotArea().width()) / PixelsPerTimeLabel);
   for (const QString& label : timeAxis_->categoriesLabels()) timeAxis_->remove(label);
   timeAxis_->setStartValue(static_cast<qreal>(view_.from));
-  for (const TimeTick& tick : TimeTicks(view_.from, view_.to, maxTicks)) {
+  for (const trace::TimeTick& tick : trace::TimeTicks(view_.from, view_.to, maxTicks)) {
     timeAxis_->append(QString::fromStdString(tick.label), static_cast<qreal>(tick.at));
   }
   timeAxis_->setRange(static_cast<qreal>(view_.from), static_cast<qreal>(view_.to));

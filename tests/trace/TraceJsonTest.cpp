@@ -96,5 +96,33 @@ TEST(TraceJsonTest, HoldsTheSummaryAndTheIncidents) {
   EXPECT_EQ(range["local_outage_s"].toInt(), 12);
 }
 
+// The label reaches JSON as valid UTF-8 (the high bytes read as Windows-1252) and as the
+// very same text, markup and quotes included.
+TEST(TraceJsonTest, AHostileLabelComesOutAsTheSameTextInValidJson) {
+  TempDir folder;
+  loggen::LogRecipe recipe;
+  recipe.start = At("2026-12-16T09:00:00");
+  recipe.seconds = 60;
+  recipe.labels = {HostileLabel(), "B", "C", "D", "E", "F", "G"};
+  recipe.plants = {{loggen::PlantKind::LocalOutage, 20, 5}};
+  const std::string path = (folder.Path() / "log.csv").string();
+  WriteFile(path, loggen::LogText(recipe));
+
+  const QJsonObject json = TraceJson({path, "--format", "json"});
+  QString want = QString::fromLatin1("<script>document.title='pwned'</script>\"&amp]]><!--");
+  want += QString::fromUtf8(
+      "\u20AC\uFFFD\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160"
+      "\u2039\u0152\uFFFD\u017D\uFFFD\uFFFD\u2018\u2019\u201C\u201D"
+      "\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\uFFFD\u017E"
+      "\u0178");
+  for (int c = 0xA0; c <= 0xFF; ++c) want += QChar(c);
+  bool found = false;
+  for (const auto& entry : json["locations"].toArray()) {
+    if (entry.toObject()["label"].toString() == want) found = true;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(json["incidents"].toArray()[0].toObject()["locations"].toArray()[0].toString(), want);
+}
+
 }  // namespace
 }  // namespace vq::test

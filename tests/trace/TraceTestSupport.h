@@ -47,6 +47,15 @@ struct ReadLog {
   std::string Last() const { return summary.last ? trace::FormatIso(*summary.last) : "-"; }
 };
 
+// A header label from someone who means harm (a field holds no ";"): markup, quotes, an end
+// of CDATA and every
+// byte above ASCII, as a code page would write them.
+inline std::string HostileLabel() {
+  std::string label = "<script>document.title='pwned'</script>\"&amp]]><!--";
+  for (int b = 0x80; b <= 0xFF; ++b) label += static_cast<char>(b);
+  return label;
+}
+
 inline trace::LocalSeconds At(const char* iso) {
   return *trace::ParseIso(iso);
 }

@@ -4,7 +4,6 @@
 
 #include "tracecli/TraceCommand.h"
 #include "tracecli/TraceOptions.h"
-#include "viewer/TimeTicks.h"
 #include "viewer/ViewRange.h"
 #include "viewer/WindowOptions.h"
 
@@ -43,26 +42,6 @@ TEST(ViewRangeTest, ZoomPanAndPresetsStayInTheFile) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.got.from, c.want.from) << c.what;
     EXPECT_EQ(c.got.to, c.want.to) << c.what;
-  }
-}
-
-TEST(ViewRangeTest, TimeTicksAreRoundClockTimesWithTheDayOnceTheViewSpansDays) {
-  const LocalSeconds day = *trace::ParseIso("2026-12-16T00:00:00");
-  const struct {
-    LocalSeconds from;
-    LocalSeconds to;
-    int maxTicks;
-    std::vector<std::string> labels;
-  } cases[] = {
-      {day + 14 * 3600 + 7, day + 14 * 3600 + 3600, 4, {"14:15", "14:30", "14:45"}},
-      {day + 50, day + 100, 3, {"00:01:00", "00:01:15", "00:01:30"}},
-      {day - 7200, day + 7201, 3, {"15 Dec 22:00", "16 Dec 00:00", "16 Dec 02:00"}},
-      {day, day + 3 * 86400, 3, {"16 Dec", "17 Dec", "18 Dec"}},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> labels;
-    for (const TimeTick& tick : TimeTicks(c.from, c.to, c.maxTicks)) labels.push_back(tick.label);
-    EXPECT_EQ(labels, c.labels);
   }
 }
 

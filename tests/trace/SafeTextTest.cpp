@@ -1,0 +1,73 @@
+// Text from the log on its way into HTML, SVG and JSON.
+
+#include "trace/SafeText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vq::trace {
+namespace {
+
+// Every byte a code page can put into a label.
+std::string AllHighBytes() {
+  std::string bytes;
+  for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+TEST(SafeTextTest, BytesAboveAsciiAreReadAsWindows1252UnlessTheTextIsUtf8) {
+  const struct {
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"Location CEU-5", "Location CEU-5"},
+      {"\xC4rhus", "\xC3\x84rhus"},                          // Ä in the code page
+      {"\x80 \x9F \xFF", "\xE2\x82\xAC \xC5\xB8 \xC3\xBF"},  // € Ÿ ÿ
+      {"\x81\x8D\x8F\x90\x9D", std::string(5, '?')},         // undefined: U+FFFD each
+      {"\xC3\x84rhus", "\xC3\x84rhus"},                      // already UTF-8: kept
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"\xC3", "\xC3\x83"},                              // a sequence cut off is not UTF-8
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                  // nor an overlong one
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // nor a surrogate
+  };
+  for (const auto& c : cases) {
+    std::string want = c.utf8;
+    if (want == std::string(5, '?')) {
+      want.clear();
+      for (int i = 0; i < 5; ++i) want += "\xEF\xBF\xBD";
+    }
+    EXPECT_EQ(Utf8FromLogText(c.bytes), want) << c.bytes;
+  }
+}
+
+// What comes out is always valid UTF-8, and reading it again changes nothing.
+TEST(SafeTextTest, TheResultIsValidUtf8AndStable) {
+  std::string everything;
+  for (int b = 1; b <= 0xFF; ++b) everything += static_cast<char>(b);
+  const std::string once = Utf8FromLogText(everything);
+  EXPECT_EQ(Utf8FromLogText(once), once);
+  // Each of the 128 high bytes became a character of its own.
+  std::size_t characters = 0;
+  for (const char c : once) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  EXPECT_EQ(characters, 255u);
+  EXPECT_EQ(Utf8FromLogText(AllHighBytes()).find("\xE2\x82\xAC"), 0u);
+}
+
+TEST(SafeTextTest, MarkupEscapingLeavesNothingThatOpensOrClosesMarkup) {
+  const struct {
+    std::string text;
+    std::string markup;
+  } cases[] = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"a \"b\" & 'c'", "a &quot;b&quot; &amp; &#39;c&#39;"},
+      {"]]><!-- -->", "]]&gt;&lt;!-- --&gt;"},
+      {"&amp;", "&amp;amp;"},
+      {std::string("tab\tnul") + '\0' + "\x01\x7F", "tab\tnul\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeMarkup(c.text), c.markup) << c.text;
+  EXPECT_EQ(MarkupFromLogText("<\xE9>"), "&lt;\xC3\xA9&gt;");
+}
+
+}  // namespace
+}  // namespace vq::trace
