@@ -1,5 +1,10 @@
 #include "tracecli/TraceCommand.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "htmlreport/HtmlReport.h"
 #include "trace/Incidents.h"
 #include "trace/LogReader.h"
 #include "trace/SharedLogFile.h"
@@ -59,6 +64,20 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
   const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
+  if (options.report) {
+    const std::string html =
+        htmlreport::HtmlReport({columns, timeline, incidents, summary, range, path});
+    std::ofstream file(*options.report, std::ios::binary | std::ios::trunc);
+    file.write(html.data(), static_cast<std::streamsize>(html.size()));
+    file.close();
+    if (!file) {
+      err << "velquor-trace: cannot write " << *options.report << ": " << std::strerror(errno)
+          << "\n";
+      return 2;
+    }
+    out << "Report written to " << *options.report << "\n";
+    return 0;
+  }
   // With no window yet, showing the summary is what a bare run does too.
   out << (options.format == OutputFormat::Json ? trace::SummaryAsJson(summary, path)
                                                : trace::SummaryAsText(summary, path));

@@ -6,6 +6,7 @@ namespace vq::tracecli {
 
 const char* const TraceUsage =
     "Usage: velquor-trace [FILE] [--summary] [--format text|json] [--from TIME] [--to TIME]\n"
+    "       velquor-trace [FILE] --report OUT.html [--from TIME] [--to TIME]\n"
     "Tells what went wrong, when and where, from a Velquor Location Optimizer log, and which\n"
     "location serves you best.\n"
     "\n"
@@ -14,6 +15,7 @@ const char* const TraceUsage =
     "  --format FORMAT  text (aligned columns, the default) or json (one object)\n"
     "  --from TIME      only from this local time on, e.g. 2026-12-16T15:00:00\n"
     "  --to TIME        only up to this local time (not included)\n"
+    "  --report FILE    write the report, one HTML file any browser opens, to FILE\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
     "\n"
@@ -43,7 +45,8 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       name.resize(equals);
     }
     const bool takesValue = name == "--format" || name == "--from" || name == "--to" ||
-                            name == "--png" || name == "--width" || name == "--height";
+                            name == "--png" || name == "--report" || name == "--width" ||
+                            name == "--height";
     if (!takesValue && value) return Error("option " + name + " takes no value");
     if (takesValue && !value) {
       if (i + 1 >= args.size()) return Error("option " + name + " needs a value");
@@ -69,6 +72,8 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       (name == "--from" ? options.from : options.to) = when;
     } else if (name == "--png") {
       options.png = *value;
+    } else if (name == "--report") {
+      options.report = *value;
     } else if (name == "--width" || name == "--height") {
       int pixels = 0;
       const auto [end, error] =
@@ -82,6 +87,9 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
     } else {
       return Error("unknown option " + name);
     }
+  }
+  if (options.report && (options.png || options.summary || options.format != OutputFormat::Text)) {
+    return Error("--report writes the report alone, without --png, --summary or --format");
   }
   if (options.from && options.to && *options.to <= *options.from) {
     return Error("--to must come after --from");

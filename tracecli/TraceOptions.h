@@ -26,6 +26,8 @@ struct TraceOptions {
   std::optional<std::string> png;
   int width = 1600;
   int height = 900;
+  // The HTML report written to this file instead of anything printed.
+  std::optional<std::string> report;
 };
 
 // The options, or the one line that says what is wrong with them.

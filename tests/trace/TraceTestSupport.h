@@ -48,8 +48,7 @@ struct ReadLog {
 };
 
 // A header label from someone who means harm (a field holds no ";"): markup, quotes, an end
-// of CDATA and every
-// byte above ASCII, as a code page would write them.
+// of CDATA and every byte above ASCII, as a code page would write them.
 inline std::string HostileLabel() {
   std::string label = "<script>document.title='pwned'</script>\"&amp]]><!--";
   for (int b = 0x80; b <= 0xFF; ++b) label += static_cast<char>(b);

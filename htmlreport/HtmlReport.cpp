@@ -1,0 +1,280 @@
+#include "htmlreport/HtmlReport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "htmlreport/LanesSvg.h"
+#include "htmlreport/OwnLine.h"
+#include "trace/Decimation.h"
+#include "trace/Lanes.h"
+#include "trace/SafeText.h"
+#include "trace/SummaryText.h"
+
+namespace vq::htmlreport {
+namespace {
+
+using trace::Incident;
+using trace::IncidentKind;
+using trace::LocationSummary;
+
+std::string Text(const std::string& fromLog) {
+  return trace::MarkupFromLogText(fromLog);
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string Time(trace::LocalSeconds t) {
+  std::string iso = trace::FormatIso(t);
+  iso[10] = ' ';
+  return iso;
+}
+
+std::string TimeElement(trace::LocalSeconds t) {
+  return "<time datetime=\"" + trace::FormatIso(t) + "\">" + Time(t) + "</time>";
+}
+
+const char* KindText(IncidentKind kind) {
+  switch (kind) {
+    case IncidentKind::LocalOutage:
+      return "Local outage";
+    case IncidentKind::LocationOutage:
+      return "Location outage";
+    case IncidentKind::LatencySpike:
+      return "Latency spike";
+  }
+  return "";
+}
+
+std::string AffectedText(const trace::TraceSummary& summary, const Incident& incident) {
+  std::string names;
+  for (const int k : incident.locations) {
+    if (!names.empty()) names += ", ";
+    names += Text(summary.locations[k].label);
+  }
+  if (incident.kind == IncidentKind::LocalOutage) return "your own connection (" + names + ")";
+  return names;
+}
+
+trace::SeriesLabels LabelsOf(const trace::TraceSummary& summary) {
+  trace::SeriesLabels labels;
+  for (int k = 0; k < trace::SeriesCount; ++k) labels[k] = summary.locations[k].label;
+  return labels;
+}
+
+constexpr const char* Style =
+    "body{font:15px/1.45 system-ui,sans-serif;color:#1b1b1b;margin:24px auto;max-width:1240px;"
+    "padding:0 16px}h1{font-size:26px;margin:0 0 4px}h2{font-size:19px;margin:28px 0 8px;"
+    "border-bottom:1px solid #ddd}h3{font-size:15px;margin:18px 0 4px}"
+    ".meta{color:#555;margin:0}.answer{font-size:16px;background:#f3f7fb;padding:10px 14px;"
+    "border-left:4px solid #1d4f86}svg.lanes{max-width:100%;height:auto;display:block}"
+    "table{border-collapse:collapse;font-size:13px}th,td{padding:3px 8px;border-bottom:1px "
+    "solid "
+    "#e4e4e4;text-align:left}td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}time{"
+    "white-space:nowrap}"
+    ".legend span{display:inline-block;margin-right:16px;font-size:13px}.legend i{display:"
+    "inline-block;width:14px;height:10px;margin-right:5px;vertical-align:baseline}"
+    "figure{margin:12px 0 20px;break-inside:avoid}figcaption{font-size:13px;color:#333}"
+    "@media print{body{margin:0;max-width:none;font-size:11pt}h2{break-after:avoid}"
+    "tr{break-inside:avoid}}@page{margin:12mm}";
+
+constexpr const char* Legend =
+    "<p class=\"legend\"><span><i style=\"background:#9cc3e6\"></i>lowest to highest latency"
+    "</span><span><i style=\"background:#1d4f86;height:2px\"></i>median</span><span><i "
+    "style=\"background:#d62728\"></i>loss second</span><span><i style=\"background:#7b1fa2\">"
+    "</i>above the lane's scale</span><span><i style=\"background:#f4a3a3\"></i>local outage "
+    "(your own line)</span><span><i style=\"background:#d4d4d4\"></i>not measured</span></p>";
+
+void AppendHeader(std::string& html, const ReportInput& input) {
+  const trace::TraceSummary& s = input.summary;
+  html += "<h1>Network trace report</h1>\n<p class=\"meta\">Log: <code>" + Text(input.fileName) +
+          "</code></p>\n";
+  if (!s.first) {
+    html += "<p class=\"meta\">No data rows in the range.</p>\n";
+    return;
+  }
+  html += "<p class=\"meta\">" + TimeElement(*s.first) + " to " + TimeElement(*s.last) +
+          " \xC2\xB7 " + DurationText(static_cast<trace::LocalSeconds>(s.coveredS)) +
+          " measured, " + DurationText(static_cast<trace::LocalSeconds>(s.gapS)) +
+          " not measured \xC2\xB7 " + std::to_string(s.runs) + (s.runs == 1 ? " run" : " runs") +
+          "</p>\n";
+}
+
+void AppendAnswer(std::string& html, const ReportInput& input) {
+  const trace::TraceSummary& s = input.summary;
+  const LocationSummary& best = s.locations[s.byRank[0]];
+  html += "<h2>The answer</h2>\n<div class=\"answer\"><p>";
+  if (best.samples == 0) {
+    html += "No location answered in this range.";
+  } else {
+    html += "Use <strong>" + Text(best.label) + "</strong>: it ranks first with " +
+            Fixed(best.dropsPerHour, 1) + " drops an hour (" + std::to_string(best.lossSeconds) +
+            " loss seconds), a median of " + std::to_string(best.medianMs) + " ms and a p95 of " +
+            std::to_string(best.p95Ms) + " ms.";
+    const LocationSummary& second = s.locations[s.byRank[1]];
+    if (second.samples > 0) {
+      html += " Next is " + Text(second.label) + " (" + Fixed(second.dropsPerHour, 1) +
+              " drops an hour, median " + std::to_string(second.medianMs) + " ms, p95 " +
+              std::to_string(second.p95Ms) + " ms).";
+    }
+  }
+  html += "</p><p>";
+  const OwnLine own = OwnLineIn(s.incidents, input.range);
+  if (own.outages == 0) {
+    html += "Your own line had no local outage (never did five or more locations drop at once).";
+  } else {
+    char hours[40];
+    std::snprintf(hours, sizeof hours, "%02d:00\xE2\x80\x93%02d:00", *own.worstHour,
+                  (*own.worstHour + 1) % 24);
+    html += "Your own line failed " + std::to_string(own.outages) +
+            (own.outages == 1 ? " time" : " times") +
+            " (five or more locations dropping at once): " + DurationText(own.totalS) +
+            " in all, the longest " + DurationText(own.longestS) + "; the worst clock hour was " +
+            hours + " with " + DurationText(static_cast<trace::LocalSeconds>(own.worstHourS)) + ".";
+  }
+  html += "</p></div>\n";
+}
+
+void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
+  html +=
+      "<h2>Locations</h2>\n<table><thead><tr><th class=\"n\">Rank</th><th>Location</th>"
+      "<th class=\"n\">Seconds</th><th class=\"n\">Samples</th><th class=\"n\">Median ms</th>"
+      "<th class=\"n\">p95 ms</th><th class=\"n\">Max ms</th><th class=\"n\">Jitter ms</th>"
+      "<th class=\"n\">Drops</th><th class=\"n\">Drops/h</th><th class=\"n\">Loss s</th>"
+      "<th class=\"n\">Longest outage s</th></tr></thead><tbody>\n";
+  for (const int k : s.byRank) {
+    const LocationSummary& l = s.locations[k];
+    const bool any = l.samples > 0;
+    const auto cell = [](const std::string& v) { return "<td class=\"n\">" + v + "</td>"; };
+    html += "<tr>" + cell(std::to_string(l.rank)) + "<td>" + Text(l.label) + "</td>" +
+            cell(std::to_string(l.seconds)) + cell(std::to_string(l.samples)) +
+            cell(any ? std::to_string(l.medianMs) : "-") +
+            cell(any ? std::to_string(l.p95Ms) : "-") + cell(any ? std::to_string(l.maxMs) : "-") +
+            cell(any ? Fixed(l.jitterMs, 1) : "-") + cell(std::to_string(l.drops)) +
+            cell(Fixed(l.dropsPerHour, 1)) + cell(std::to_string(l.lossSeconds)) +
+            cell(std::to_string(l.longestOutageS)) + "</tr>\n";
+  }
+  html += "</tbody></table>\n";
+}
+
+std::string IncidentFigures(const trace::TraceSummary& s, const Incident& incident) {
+  std::string text = std::string(KindText(incident.kind)) + ", " + TimeElement(incident.start) +
+                     " to " + TimeElement(incident.end) + " (" + DurationText(incident.Duration()) +
+                     "): " + AffectedText(s, incident);
+  if (incident.kind == IncidentKind::LatencySpike) {
+    text += ", peak " + std::to_string(incident.peakMs) + " ms";
+  }
+  return text;
+}
+
+void AppendIncidents(std::string& html, const ReportInput& input,
+                     const trace::SeriesLabels& labels) {
+  const trace::TraceSummary& s = input.summary;
+  html += "<h2>Incidents</h2>\n";
+  if (s.incidents.empty()) {
+    html += "<p>No incidents in this range.</p>\n";
+    return;
+  }
+  html +=
+      "<table><thead><tr><th>Start</th><th>End</th><th class=\"n\">Duration s</th><th>Kind</th>"
+      "<th>Locations</th><th class=\"n\">Peak ms</th></tr></thead><tbody>\n";
+  for (const Incident& incident : s.incidents) {
+    html += "<tr><td>" + TimeElement(incident.start) + "</td><td>" + TimeElement(incident.end) +
+            "</td><td class=\"n\">" + std::to_string(incident.Duration()) + "</td><td>" +
+            KindText(incident.kind) + "</td><td>" + AffectedText(s, incident) +
+            "</td><td class=\"n\">" +
+            (incident.kind == IncidentKind::LatencySpike ? std::to_string(incident.peakMs) : "") +
+            "</td></tr>\n";
+  }
+  html += "</tbody></table>\n";
+
+  const std::vector<Incident> worst = WorstIncidents(s.incidents, DetailedIncidents);
+  html += "<h2>The " + std::to_string(worst.size()) + " worst incidents</h2>\n";
+  trace::LanesLayout layout;
+  layout.width = 760;
+  layout.height = 250;
+  layout.labelWidth = 150;
+  layout.laneGap = 3;
+  layout.pixelsPerTick = 90;
+  for (std::size_t i = 0; i < worst.size(); ++i) {
+    const Incident& incident = worst[i];
+    const trace::TimeRange view{incident.start - IncidentMarginSeconds,
+                                incident.end + IncidentMarginSeconds};
+    const trace::LanesDrawing drawing =
+        trace::DrawLanes(input.columns, input.timeline, input.incidents, labels, s.byRank, view,
+                         layout, input.pyramid);
+    html +=
+        "<figure>" +
+        LanesAsSvg(drawing, std::string(KindText(incident.kind)) + " at " + Time(incident.start)) +
+        "<figcaption>" + std::to_string(i + 1) + ". " + IncidentFigures(s, incident) +
+        "</figcaption>";
+    // Where along the path it happened belongs here, once the log has path traces.
+    html += "</figure>\n";
+  }
+}
+
+}  // namespace
+
+std::string DurationText(trace::LocalSeconds seconds) {
+  const auto part = [](trace::LocalSeconds value, const char* unit) {
+    return std::to_string(value) + " " + unit;
+  };
+  if (seconds < 60) return part(seconds, "s");
+  if (seconds < 3600) {
+    return part(seconds / 60, "min") + (seconds % 60 != 0 ? " " + part(seconds % 60, "s") : "");
+  }
+  if (seconds < trace::SecondsPerDay) {
+    return part(seconds / 3600, "h") +
+           (seconds % 3600 / 60 != 0 ? " " + part(seconds % 3600 / 60, "min") : "");
+  }
+  return part(seconds / trace::SecondsPerDay, "d") +
+         (seconds % trace::SecondsPerDay / 3600 != 0
+              ? " " + part(seconds % trace::SecondsPerDay / 3600, "h")
+              : "");
+}
+
+std::vector<Incident> WorstIncidents(const std::vector<Incident>& incidents, std::size_t count) {
+  std::vector<Incident> worst = incidents;
+  const auto weight = [](const Incident& i) {
+    return i.Duration() *
+           static_cast<trace::LocalSeconds>(std::max<std::size_t>(1, i.locations.size()));
+  };
+  std::stable_sort(worst.begin(), worst.end(),
+                   [&](const Incident& a, const Incident& b) { return weight(a) > weight(b); });
+  if (worst.size() > count) worst.resize(count);
+  return worst;
+}
+
+std::string HtmlReport(const ReportInput& input) {
+  const trace::TraceSummary& s = input.summary;
+  std::string html;
+  html.reserve(1 << 20);
+  html +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'\">\n<meta name=\"viewport\" content=\"width=device-width\">\n"
+      "<title>Network trace report: " +
+      Text(input.fileName) + "</title>\n<style>" + Style + "</style>\n</head>\n<body>\n";
+  AppendHeader(html, input);
+  if (s.first) {
+    AppendAnswer(html, input);
+    const trace::SeriesLabels labels = LabelsOf(s);
+    const trace::TimeRange extent = trace::Extent(input.timeline);
+    const trace::TimeRange view{std::max(extent.from, input.range.from),
+                                std::min(extent.to, input.range.to)};
+    html += "<h2>Latency by location</h2>\n" + std::string(Legend) + "\n";
+    html += LanesAsSvg(trace::DrawLanes(input.columns, input.timeline, input.incidents, labels,
+                                        s.byRank, view, trace::LanesLayout{}, input.pyramid),
+                       "Latency of every location, " + Time(view.from) + " to " + Time(view.to)) +
+            "\n";
+    AppendSummaryTable(html, s);
+    AppendIncidents(html, input, labels);
+  }
+  html += "</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace vq::htmlreport

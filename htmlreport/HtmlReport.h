@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "trace/Incidents.h"
+#include "trace/Summary.h"
+#include "trace/Timeline.h"
+#include "trace/TraceColumns.h"
+
+namespace vq::trace {
+class RowPyramid;
+}
+
+namespace vq::htmlreport {
+
+// What a report is made of: the log read and analysed, and the range it covers.
+struct ReportInput {
+  const trace::TraceColumns& columns;
+  const std::vector<trace::TimedBlock>& timeline;
+  const std::vector<trace::Incident>& incidents;  // of the whole file
+  const trace::TraceSummary& summary;             // of the range
+  trace::TimeRange range;
+  std::string fileName;
+  const trace::RowPyramid* pyramid = nullptr;
+};
+
+// Incidents drawn in a chart of their own, the worst first.
+inline constexpr std::size_t DetailedIncidents = 20;
+// The time shown either side of such an incident.
+inline constexpr trace::LocalSeconds IncidentMarginSeconds = 600;
+
+// One self-contained HTML5 document: inline CSS and SVG, no script, nothing fetched (its
+// content security policy forbids it), readable printed.
+std::string HtmlReport(const ReportInput& input);
+
+// The incidents in the range worst first: longest times locations affected.
+std::vector<trace::Incident> WorstIncidents(const std::vector<trace::Incident>& incidents,
+                                            std::size_t count);
+
+// "45 s", "12 min 5 s", "3 h 20 min", "2 d 4 h".
+std::string DurationText(trace::LocalSeconds seconds);
+
+}  // namespace vq::htmlreport

@@ -1,0 +1,171 @@
+#include "htmlreport/LanesSvg.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "trace/SafeText.h"
+
+namespace vq::htmlreport {
+namespace {
+
+using trace::LaneDrawing;
+using trace::PixelBox;
+
+// Tenths of a pixel are more than a screen or a printer tells apart, and keep the file small.
+void AppendNumber(std::string& out, double value) {
+  const long long tenths = std::llround(value * 10);
+  char text[32];
+  if (tenths % 10 == 0) {
+    std::snprintf(text, sizeof text, "%lld", tenths / 10);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(tenths) / 10);
+  }
+  out += text;
+}
+
+std::string Num(double value) {
+  std::string out;
+  AppendNumber(out, value);
+  return out;
+}
+
+// Vertical strokes, one per box at its middle, as one path of relative moves; ends on whole
+// pixels, which a band a pixel wide needs no finer.
+std::string StrokesPath(const std::vector<PixelBox>& boxes) {
+  std::string d;
+  d.reserve(boxes.size() * 12);
+  double atX = 0;
+  double atY = 0;
+  for (const PixelBox& box : boxes) {
+    const double x = std::round((box.x + box.width / 2) * 10) / 10;
+    const double y = std::round(box.y);
+    const double h = std::max(1.0, std::round(box.Bottom()) - y);
+    if (d.empty()) {
+      d += 'M';
+      AppendNumber(d, x);
+      d += ' ';
+      AppendNumber(d, y);
+    } else {
+      d += 'm';
+      AppendNumber(d, x - atX);
+      d += ' ';
+      AppendNumber(d, y - atY);
+    }
+    d += 'v';
+    AppendNumber(d, h);
+    atX = x;
+    atY = y + h;
+  }
+  return d;
+}
+
+std::string LinesPath(const std::vector<std::vector<trace::PixelPoint>>& lines) {
+  std::string d;
+  for (const auto& line : lines) {
+    double atX = 0;
+    double atY = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const double x = std::round(line[i].x * 10) / 10;
+      const double y = std::round(line[i].y * 2) / 2;
+      if (i == 0) {
+        d += 'M';
+        AppendNumber(d, x);
+        d += ' ';
+        AppendNumber(d, y);
+      } else {
+        d += 'l';
+        AppendNumber(d, x - atX);
+        d += ' ';
+        AppendNumber(d, y - atY);
+      }
+      atX = x;
+      atY = y;
+    }
+    // A single column's median still shows, as a dot.
+    if (line.size() == 1) d += "h0.1";
+  }
+  return d;
+}
+
+std::string Rect(const PixelBox& box, const char* cssClass) {
+  return "<rect class=\"" + std::string(cssClass) + "\" x=\"" + Num(box.x) + "\" y=\"" +
+         Num(box.y) + "\" width=\"" + Num(box.width) + "\" height=\"" + Num(box.height) + "\"/>";
+}
+
+// The first `limit` characters of UTF-8 text, with an ellipsis when there were more.
+std::string Shortened(const std::string& utf8, std::size_t limit) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == limit) return utf8.substr(0, i) + "\xE2\x80\xA6";
+  }
+  return utf8;
+}
+
+constexpr std::size_t LabelCharacters = 22;
+
+void AppendLane(std::string& svg, const LaneDrawing& lane, double columnWidth) {
+  const std::string label = trace::Utf8FromLogText(lane.label);
+  const double middle = lane.box.y + lane.box.height / 2;
+  svg += "<g class=\"lane\" data-series=\"" + std::to_string(lane.series) + "\" data-top=\"" +
+         Num(lane.box.y) + "\" data-bottom=\"" + Num(lane.box.Bottom()) + "\">";
+  svg += "<title>" + trace::EscapeMarkup(label) + "</title>";
+  svg += "<text class=\"label\" x=\"6\" y=\"" + Num(middle - 2) + "\">" +
+         trace::EscapeMarkup(Shortened(label, LabelCharacters)) + "</text>";
+  svg += "<text class=\"scale\" x=\"6\" y=\"" + Num(middle + 12) + "\">0\xE2\x80\x93" +
+         std::to_string(lane.scaleMs) + " ms</text>";
+  const std::string width = Num(std::max(1.0, columnWidth));
+  if (!lane.bands.empty()) {
+    svg += "<path class=\"band\" stroke-width=\"" + width + "\" d=\"" + StrokesPath(lane.bands) +
+           "\"/>";
+  }
+  if (!lane.medianLines.empty()) {
+    svg += "<path class=\"median\" d=\"" + LinesPath(lane.medianLines) + "\"/>";
+  }
+  if (!lane.lossMarks.empty()) {
+    svg += "<path class=\"loss\" stroke-width=\"" + Num(std::max(1.5, columnWidth)) + "\" d=\"" +
+           StrokesPath(lane.lossMarks) + "\"/>";
+  }
+  if (!lane.clipMarks.empty()) {
+    svg += "<path class=\"clip\" stroke-width=\"" + Num(std::max(1.5, columnWidth)) + "\" d=\"" +
+           StrokesPath(lane.clipMarks) + "\"/>";
+  }
+  svg += "</g>";
+}
+
+}  // namespace
+
+std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& title) {
+  std::string svg;
+  svg.reserve(64 * 1024);
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"lanes\" viewBox=\"0 0 " +
+         Num(drawing.width) + " " + Num(drawing.height) + "\" width=\"" + Num(drawing.width) +
+         "\" height=\"" + Num(drawing.height) + "\" role=\"img\" data-plot-left=\"" +
+         Num(drawing.plot.x) + "\" data-plot-right=\"" + Num(drawing.plot.Right()) +
+         "\" data-from=\"" + trace::FormatIso(drawing.view.from) + "\" data-to=\"" +
+         trace::FormatIso(drawing.view.to) + "\">";
+  svg += "<title>" + trace::EscapeMarkup(title) + "</title>";
+  // The style travels with the SVG, so a copy of it alone looks the same.
+  svg +=
+      "<style>.lanebg{fill:#f5f6f8}.outage{fill:#f4a3a3}.gap{fill:#d4d4d4}"
+      ".band{stroke:#9cc3e6;fill:none}.median{stroke:#1d4f86;stroke-width:1.2;fill:none}"
+      ".loss{stroke:#d62728;fill:none}.clip{stroke:#7b1fa2;fill:none}"
+      ".tick{stroke:#888;stroke-width:1}text{font:12px sans-serif;fill:#222}"
+      ".scale{font-size:10px;fill:#666}.ticklabel{text-anchor:middle;font-size:11px}</style>";
+  const double columnWidth = drawing.columnWidth;
+  for (const LaneDrawing& lane : drawing.lanes) svg += Rect(lane.box, "lanebg");
+  // Under the data: what was not measured, and the seconds the user's own line was down.
+  for (const PixelBox& gap : drawing.gaps) svg += Rect(gap, "gap");
+  for (const PixelBox& outage : drawing.localOutages) svg += Rect(outage, "outage");
+  for (const LaneDrawing& lane : drawing.lanes) AppendLane(svg, lane, columnWidth);
+  const std::string foot = Num(drawing.plot.Bottom());
+  for (const trace::AxisMark& tick : drawing.ticks) {
+    svg += "<path class=\"tick\" d=\"M" + Num(tick.x) + " " + foot + "v5\"/>";
+    svg += "<text class=\"ticklabel\" x=\"" + Num(tick.x) + "\" y=\"" + Num(drawing.tickLabelY) +
+           "\">" + trace::EscapeMarkup(tick.label) + "</text>";
+  }
+  svg += "</svg>";
+  return svg;
+}
+
+}  // namespace vq::htmlreport
