@@ -1,0 +1,194 @@
+// velquor-trace --report: the file it writes, read back as a browser and an XML reader would.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <sstream>
+
+#include "tests/trace/TraceTestSupport.h"
+#include "trace/SafeText.h"
+#include "tracecli/TraceCommand.h"
+
+namespace vq::test {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Trace(const std::vector<std::string>& args) {
+  tracecli::TraceEnvironment environment;
+  environment.defaultLogPath = [] { return std::string("unused"); };
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = tracecli::RunTrace(args, environment, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> SvgElements(const std::string& html) {
+  std::vector<std::string> svgs;
+  for (std::size_t at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at)) {
+    const std::size_t end = html.find("</svg>", at);
+    if (end == std::string::npos) break;
+    svgs.push_back(html.substr(at, end + 6 - at));
+    at = end;
+  }
+  return svgs;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// What every report must be, whatever the log held: valid UTF-8, SVG that is XML, no script
+// and nothing that would fetch anything.
+void ExpectSelfContainedAndSafe(const std::string& html) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(QByteArray::fromStdString(html));
+  EXPECT_FALSE(utf8.hasError());
+  EXPECT_FALSE(
+      text.contains(QRegularExpression("<\\s*script", QRegularExpression::CaseInsensitiveOption)));
+  for (const char* fetch : {"src=", "href=", "url(", "@import", "<link", "<img", "<iframe"}) {
+    EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
+  }
+  const std::vector<std::string> svgs = SvgElements(html);
+  EXPECT_EQ(Count(html, "://"), static_cast<int>(svgs.size()));  // the SVG namespace alone
+  EXPECT_EQ(Count(html, "<svg"), static_cast<int>(svgs.size()));
+  for (const std::string& svg : svgs) {
+    QXmlStreamReader xml(QByteArray::fromStdString(svg));
+    while (!xml.atEnd()) xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at "
+                                 << xml.characterOffset();
+  }
+}
+
+class HtmlReportTest : public ::testing::Test {
+ protected:
+  std::string Report(const loggen::LogRecipe& recipe, std::vector<std::string> more = {}) {
+    const std::string log = (folder.Path() / "log.csv").string();
+    const std::string out = (folder.Path() / "report.html").string();
+    WriteFile(log, loggen::LogText(recipe));
+    std::vector<std::string> args = {log, "--report", out};
+    args.insert(args.end(), more.begin(), more.end());
+    const Outcome outcome = Trace(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Report written to " + out + "\n");
+    return ReadAll(out);
+  }
+  TempDir folder;
+};
+
+loggen::LogRecipe Day() {
+  loggen::LogRecipe recipe;
+  recipe.start = At("2026-12-16T00:00:00");
+  recipe.seconds = 86400;
+  recipe.plants = loggen::ScatterPlants(recipe.seconds, 30, 7);
+  recipe.plants.push_back({loggen::PlantKind::LocalOutage, 3 * 3600 + 100, 120});
+  return recipe;
+}
+
+TEST_F(HtmlReportTest, AHostileLabelIsTextInTheReportAndNeverMarkup) {
+  loggen::LogRecipe recipe;
+  recipe.start = At("2026-12-16T09:00:00");
+  recipe.seconds = 3600;
+  recipe.labels = {"B", "C", "D", "E", "F", "G", HostileLabel()};
+  recipe.plants = {{loggen::PlantKind::LocationOutage, 600, 30, 6}};
+  const std::string html = Report(recipe);
+  ExpectSelfContainedAndSafe(html);
+  EXPECT_EQ(html.find("]]>"), std::string::npos);
+  EXPECT_EQ(html.find("<!--"), std::string::npos);
+  const std::string escaped = trace::MarkupFromLogText(HostileLabel());
+  // The summary table, the incident list and the lane's title, each the whole label.
+  EXPECT_GE(Count(html, escaped), 4) << html.substr(0, 2000);
+  // The file name is text from outside too.
+  EXPECT_NE(html.find("report"), std::string::npos);
+}
+
+TEST_F(HtmlReportTest, HoldsTheAnswerTheLanesTheTableAndTheWorstIncidents) {
+  const std::string html = Report(Day());
+  ExpectSelfContainedAndSafe(html);
+  const ReadLog log(folder.Path() / "log.csv");
+  const trace::TraceSummary& s = log.summary;
+  ASSERT_GT(s.incidents.size(), 20u);
+
+  EXPECT_NE(html.find("2026-12-16 00:00:00"), std::string::npos);
+  EXPECT_NE(html.find("Use <strong>" + s.locations[s.byRank[0]].label + "</strong>"),
+            std::string::npos);
+  EXPECT_NE(html.find("the worst clock hour was 03:00\xE2\x80\x93"
+                      "04:00"),
+            std::string::npos);
+  // The main chart and one for each of the 20 worst incidents; the list has them all.
+  EXPECT_EQ(SvgElements(html).size(), 21u);
+  EXPECT_EQ(Count(html, "<figure>"), 20);
+  EXPECT_EQ(Count(html, "<tr><td><time"), static_cast<int>(s.incidents.size()));
+  EXPECT_EQ(Count(html, "<g class=\"lane\""), 7 * 21);
+  for (int r = 0; r < 7; ++r) {
+    EXPECT_NE(html.find("<td class=\"n\">" + std::to_string(r + 1) + "</td><td>" +
+                        s.locations[s.byRank[r]].label + "</td>"),
+              std::string::npos);
+  }
+  // Small enough to mail (the week's figure is the benchmark's).
+  EXPECT_LT(html.size(), 2u * 1024 * 1024);
+}
+
+TEST_F(HtmlReportTest, ARangeIsWhatTheLanesShow) {
+  const std::string html =
+      Report(Day(), {"--from", "2026-12-16T03:00", "--to", "2026-12-16T04:00"});
+  ExpectSelfContainedAndSafe(html);
+  const std::vector<std::string> svgs = SvgElements(html);
+  ASSERT_FALSE(svgs.empty());
+  EXPECT_NE(svgs[0].find("data-from=\"2026-12-16T03:00:00\" data-to=\"2026-12-16T04:00:00\""),
+            std::string::npos);
+  EXPECT_NE(html.find("<time datetime=\"2026-12-16T03:00:00\">2026-12-16 03:00:00</time> to "
+                      "<time datetime=\"2026-12-16T03:59:59\">"),
+            std::string::npos);
+}
+
+TEST_F(HtmlReportTest, ALogWithoutRowsStillMakesAReport) {
+  loggen::LogRecipe recipe;
+  recipe.seconds = 0;
+  const std::string html = Report(recipe);
+  ExpectSelfContainedAndSafe(html);
+  EXPECT_NE(html.find("No data rows"), std::string::npos);
+  EXPECT_TRUE(SvgElements(html).empty());
+}
+
+TEST_F(HtmlReportTest, WhatCannotBeDoneEndsWithOneLine) {
+  WriteFile(folder.Path() / "log.csv", loggen::LogText(loggen::LogRecipe{}));
+  const std::string log = (folder.Path() / "log.csv").string();
+  const std::string nowhere = (folder.Path() / "missing" / "report.html").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{log, "--report", nowhere},
+       "velquor-trace: cannot write " + nowhere + ": No such file or directory\n"},
+      {{log, "--report", "r.html", "--format", "json"},
+       "velquor-trace: --report writes the report alone, without --png, --summary or --format "
+       "(see --help)\n"},
+      {{log, "--report"}, "velquor-trace: option --report needs a value (see --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Trace(c.args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
