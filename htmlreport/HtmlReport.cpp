@@ -75,18 +75,24 @@ constexpr const char* Style =
     "solid "
     "#e4e4e4;text-align:left}td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}time{"
     "white-space:nowrap}"
-    ".legend span{display:inline-block;margin-right:16px;font-size:13px}.legend i{display:"
-    "inline-block;width:14px;height:10px;margin-right:5px;vertical-align:baseline}"
+    ".legend span{display:inline-block;margin-right:16px;font-size:13px}.legend i{font-style:"
+    "normal;margin-right:4px}"
     "figure{margin:12px 0 20px;break-inside:avoid}figcaption{font-size:13px;color:#333}"
     "@media print{body{margin:0;max-width:none;font-size:11pt}h2{break-after:avoid}"
     "tr{break-inside:avoid}}@page{margin:12mm}";
 
-constexpr const char* Legend =
-    "<p class=\"legend\"><span><i style=\"background:#9cc3e6\"></i>lowest to highest latency"
-    "</span><span><i style=\"background:#1d4f86;height:2px\"></i>median</span><span><i "
-    "style=\"background:#d62728\"></i>loss second</span><span><i style=\"background:#7b1fa2\">"
-    "</i>above the lane's scale</span><span><i style=\"background:#f4a3a3\"></i>local outage "
-    "(your own line)</span><span><i style=\"background:#d4d4d4\"></i>not measured</span></p>";
+std::string Legend() {
+  const auto entry = [](const char* colour, const char* mark, const char* text) {
+    return "<span><i style=\"color:" + std::string(colour) + "\">" + mark + "</i>" + text +
+           "</span>";
+  };
+  const char* square = "\xE2\x96\xA0";  // a filled square
+  return "<p class=\"legend\">" + entry(BandColour, square, "lowest to highest latency") +
+         entry(MedianColour, "\xE2\x94\x81", "median") + entry(LossColour, square, "loss second") +
+         entry(ClipColour, square, "above the lane\xE2\x80\x99s scale") +
+         entry(OutageColour, square, "local outage (your own line)") +
+         entry(GapColour, square, "not measured") + "</p>";
+}
 
 void AppendHeader(std::string& html, const ReportInput& input) {
   const trace::TraceSummary& s = input.summary;
@@ -265,7 +271,7 @@ std::string HtmlReport(const ReportInput& input) {
     const trace::TimeRange extent = trace::Extent(input.timeline);
     const trace::TimeRange view{std::max(extent.from, input.range.from),
                                 std::min(extent.to, input.range.to)};
-    html += "<h2>Latency by location</h2>\n" + std::string(Legend) + "\n";
+    html += "<h2>Latency by location</h2>\n" + Legend() + "\n";
     html += LanesAsSvg(trace::DrawLanes(input.columns, input.timeline, input.incidents, labels,
                                         s.byRank, view, trace::LanesLayout{}, input.pyramid),
                        "Latency of every location, " + Time(view.from) + " to " + Time(view.to)) +

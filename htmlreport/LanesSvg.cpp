@@ -87,9 +87,12 @@ std::string LinesPath(const std::vector<std::vector<trace::PixelPoint>>& lines) 
   return d;
 }
 
-std::string Rect(const PixelBox& box, const char* cssClass) {
-  return "<rect class=\"" + std::string(cssClass) + "\" x=\"" + Num(box.x) + "\" y=\"" +
-         Num(box.y) + "\" width=\"" + Num(box.width) + "\" height=\"" + Num(box.height) + "\"/>";
+// Presentation attributes rather than a style sheet: the SVG looks the same taken out of the
+// page, and nothing in it needs moving into the page's head.
+std::string Rect(const PixelBox& box, const char* cssClass, const char* fill) {
+  return "<rect class=\"" + std::string(cssClass) + "\" fill=\"" + fill + "\" x=\"" + Num(box.x) +
+         "\" y=\"" + Num(box.y) + "\" width=\"" + Num(box.width) + "\" height=\"" +
+         Num(box.height) + "\"/>";
 }
 
 // The first `limit` characters of UTF-8 text, with an ellipsis when there were more.
@@ -112,22 +115,25 @@ void AppendLane(std::string& svg, const LaneDrawing& lane, double columnWidth) {
   svg += "<title>" + trace::EscapeMarkup(label) + "</title>";
   svg += "<text class=\"label\" x=\"6\" y=\"" + Num(middle - 2) + "\">" +
          trace::EscapeMarkup(Shortened(label, LabelCharacters)) + "</text>";
-  svg += "<text class=\"scale\" x=\"6\" y=\"" + Num(middle + 12) + "\">0\xE2\x80\x93" +
-         std::to_string(lane.scaleMs) + " ms</text>";
+  svg += "<text class=\"scale\" font-size=\"10\" fill=\"#666\" x=\"6\" y=\"" + Num(middle + 12) +
+         "\">0\xE2\x80\x93" + std::to_string(lane.scaleMs) + " ms</text>";
   const std::string width = Num(std::max(1.0, columnWidth));
   if (!lane.bands.empty()) {
-    svg += "<path class=\"band\" stroke-width=\"" + width + "\" d=\"" + StrokesPath(lane.bands) +
-           "\"/>";
+    svg += "<path class=\"band\" fill=\"none\" stroke=\"" + std::string(BandColour) +
+           "\" stroke-width=\"" + width + "\" d=\"" + StrokesPath(lane.bands) + "\"/>";
   }
   if (!lane.medianLines.empty()) {
-    svg += "<path class=\"median\" d=\"" + LinesPath(lane.medianLines) + "\"/>";
+    svg += "<path class=\"median\" fill=\"none\" stroke=\"" + std::string(MedianColour) +
+           "\" stroke-width=\"1.2\" d=\"" + LinesPath(lane.medianLines) + "\"/>";
   }
   if (!lane.lossMarks.empty()) {
-    svg += "<path class=\"loss\" stroke-width=\"" + Num(std::max(1.5, columnWidth)) + "\" d=\"" +
+    svg += "<path class=\"loss\" fill=\"none\" stroke=\"" + std::string(LossColour) +
+           "\" stroke-width=\"" + Num(std::max(1.5, columnWidth)) + "\" d=\"" +
            StrokesPath(lane.lossMarks) + "\"/>";
   }
   if (!lane.clipMarks.empty()) {
-    svg += "<path class=\"clip\" stroke-width=\"" + Num(std::max(1.5, columnWidth)) + "\" d=\"" +
+    svg += "<path class=\"clip\" fill=\"none\" stroke=\"" + std::string(ClipColour) +
+           "\" stroke-width=\"" + Num(std::max(1.5, columnWidth)) + "\" d=\"" +
            StrokesPath(lane.clipMarks) + "\"/>";
   }
   svg += "</g>";
@@ -140,31 +146,27 @@ std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& ti
   svg.reserve(64 * 1024);
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"lanes\" viewBox=\"0 0 " +
          Num(drawing.width) + " " + Num(drawing.height) + "\" width=\"" + Num(drawing.width) +
-         "\" height=\"" + Num(drawing.height) + "\" role=\"img\" data-plot-left=\"" +
+         "\" height=\"" + Num(drawing.height) +
+         "\" role=\"img\" data-plot-left=\"" +
          Num(drawing.plot.x) + "\" data-plot-right=\"" + Num(drawing.plot.Right()) +
          "\" data-from=\"" + trace::FormatIso(drawing.view.from) + "\" data-to=\"" +
          trace::FormatIso(drawing.view.to) + "\">";
   svg += "<title>" + trace::EscapeMarkup(title) + "</title>";
-  // The style travels with the SVG, so a copy of it alone looks the same.
-  svg +=
-      "<style>.lanebg{fill:#f5f6f8}.outage{fill:#f4a3a3}.gap{fill:#d4d4d4}"
-      ".band{stroke:#9cc3e6;fill:none}.median{stroke:#1d4f86;stroke-width:1.2;fill:none}"
-      ".loss{stroke:#d62728;fill:none}.clip{stroke:#7b1fa2;fill:none}"
-      ".tick{stroke:#888;stroke-width:1}text{font:12px sans-serif;fill:#222}"
-      ".scale{font-size:10px;fill:#666}.ticklabel{text-anchor:middle;font-size:11px}</style>";
+  svg += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222\">";
   const double columnWidth = drawing.columnWidth;
-  for (const LaneDrawing& lane : drawing.lanes) svg += Rect(lane.box, "lanebg");
+  for (const LaneDrawing& lane : drawing.lanes) svg += Rect(lane.box, "lanebg", LaneBackground);
   // Under the data: what was not measured, and the seconds the user's own line was down.
-  for (const PixelBox& gap : drawing.gaps) svg += Rect(gap, "gap");
-  for (const PixelBox& outage : drawing.localOutages) svg += Rect(outage, "outage");
+  for (const PixelBox& gap : drawing.gaps) svg += Rect(gap, "gap", GapColour);
+  for (const PixelBox& outage : drawing.localOutages) svg += Rect(outage, "outage", OutageColour);
   for (const LaneDrawing& lane : drawing.lanes) AppendLane(svg, lane, columnWidth);
   const std::string foot = Num(drawing.plot.Bottom());
   for (const trace::AxisMark& tick : drawing.ticks) {
-    svg += "<path class=\"tick\" d=\"M" + Num(tick.x) + " " + foot + "v5\"/>";
-    svg += "<text class=\"ticklabel\" x=\"" + Num(tick.x) + "\" y=\"" + Num(drawing.tickLabelY) +
-           "\">" + trace::EscapeMarkup(tick.label) + "</text>";
+    svg += "<path class=\"tick\" stroke=\"#888\" d=\"M" + Num(tick.x) + " " + foot + "v5\"/>";
+    svg += "<text class=\"ticklabel\" text-anchor=\"middle\" font-size=\"11\" x=\"" + Num(tick.x) +
+           "\" y=\"" + Num(drawing.tickLabelY) + "\">" + trace::EscapeMarkup(tick.label) +
+           "</text>";
   }
-  svg += "</svg>";
+  svg += "</g></svg>";
   return svg;
 }
 
