@@ -25,19 +25,17 @@ CallQuality EstimateCallQuality(double medianRttMs, double jitterMs, double loss
   const double ta = medianRttMs / 2 + 2 * jitterMs + PacketMs;
   const double id = 0.024 * ta + (ta >= DelayKneeMs ? 0.11 * (ta - DelayKneeMs) : 0.0);
   const double ppl = std::max(0.0, lossPct);
-  const double ie =
-      EquipmentImpairment + (95 - EquipmentImpairment) * ppl / (ppl + LossRobustness);
+  const double ie = EquipmentImpairment + (95 - EquipmentImpairment) * ppl / (ppl + LossRobustness);
   CallQuality quality;
   quality.rFactor = BasicRating - id - ie;
-  const double r = quality.rFactor;
-  if (r <= 0) {
-    quality.mos = 1;
-  } else if (r >= 100) {
-    quality.mos = 4.5;
-  } else {
-    quality.mos = 1 + 0.035 * r + r * (r - 60) * (100 - r) * 7e-6;
-  }
+  quality.mos = MosFromRating(quality.rFactor);
   return quality;
+}
+
+double MosFromRating(double r) {
+  if (r <= 0) return 1;
+  if (r >= 100) return 4.5;
+  return 1 + 0.035 * r + r * (r - 60) * (100 - r) * 7e-6;
 }
 
 double AnsweredProbesInSecond(std::uint16_t latencyMs, std::uint16_t drops) {

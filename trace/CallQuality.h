@@ -16,6 +16,9 @@ struct CallQuality {
 // and 20 ms packets.
 CallQuality EstimateCallQuality(double medianRttMs, double jitterMs, double lossPct);
 
+// The mean opinion score of a rating: 1 at or below 0, 4.5 at or above 100.
+double MosFromRating(double rFactor);
+
 // The probes a worker sends in one second: one per round trip and pause. A second with `drops`
 // lost probes (each waited out for 1090 ms) leaves the rest of the second to answered ones at
 // the latency logged then; before the first answer (latency 0) there are none.

@@ -60,8 +60,14 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
   if (options.to) range.to = *options.to;
   const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
   // With no window yet, showing the summary is what a bare run does too.
-  out << (options.format == OutputFormat::Json ? trace::SummaryAsJson(summary, path)
-                                               : trace::SummaryAsText(summary, path));
+  if (options.format == OutputFormat::Json) {
+    trace::WriteSummaryJson(out, summary, trace::SummarizeByHour(columns, timeline, range), path);
+  } else if (options.byHour) {
+    trace::WriteHourTable(out, summary, trace::SummarizeByHour(columns, timeline, range), path,
+                          *options.byHour);
+  } else {
+    trace::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents});
+  }
   return 0;
 }
 
