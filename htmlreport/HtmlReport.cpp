@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "htmlreport/LanesSvg.h"
-#include "htmlreport/OwnLine.h"
 #include "trace/Decimation.h"
 #include "trace/Lanes.h"
 #include "trace/SafeText.h"
@@ -71,7 +70,9 @@ constexpr const char* Style =
     "border-bottom:1px solid #ddd}h3{font-size:15px;margin:18px 0 4px}"
     ".meta{color:#555;margin:0}.answer{font-size:16px;background:#f3f7fb;padding:10px 14px;"
     "border-left:4px solid #1d4f86}svg.lanes{max-width:100%;height:auto;display:block}"
-    "table{border-collapse:collapse;font-size:13px}th,td{padding:3px 8px;border-bottom:1px "
+    "table{border-collapse:collapse;font-size:13px;margin-bottom:12px}caption{text-align:left;"
+    "font-weight:600;padding:4px 0}.heat td,.heat th{padding:2px 4px}th,td{padding:3px "
+    "8px;border-bottom:1px "
     "solid "
     "#e4e4e4;text-align:left}td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}time{"
     "white-space:nowrap}"
@@ -111,59 +112,97 @@ void AppendHeader(std::string& html, const ReportInput& input) {
 
 void AppendAnswer(std::string& html, const ReportInput& input) {
   const trace::TraceSummary& s = input.summary;
-  const LocationSummary& best = s.locations[s.byRank[0]];
   html += "<h2>The answer</h2>\n<div class=\"answer\"><p>";
-  if (best.samples == 0) {
+  if (s.locations[s.byRank[0]].Answered()) {
+    html += "<strong>Best location</strong> (ranked by estimated call quality): " +
+            Text(trace::BestLocationInWords(s)) + ".";
+  } else {
     html += "No location answered in this range.";
-  } else {
-    html += "Use <strong>" + Text(best.label) + "</strong>: it ranks first with " +
-            Fixed(best.dropsPerHour, 1) + " drops an hour (" + std::to_string(best.lossSeconds) +
-            " loss seconds), a median of " + std::to_string(best.medianMs) + " ms and a p95 of " +
-            std::to_string(best.p95Ms) + " ms.";
-    const LocationSummary& second = s.locations[s.byRank[1]];
-    if (second.samples > 0) {
-      html += " Next is " + Text(second.label) + " (" + Fixed(second.dropsPerHour, 1) +
-              " drops an hour, median " + std::to_string(second.medianMs) + " ms, p95 " +
-              std::to_string(second.p95Ms) + " ms).";
-    }
   }
-  html += "</p><p>";
-  const OwnLine own = OwnLineIn(s.incidents, input.range);
-  if (own.outages == 0) {
-    html += "Your own line had no local outage (never did five or more locations drop at once).";
-  } else {
-    char hours[40];
-    std::snprintf(hours, sizeof hours, "%02d:00\xE2\x80\x93%02d:00", *own.worstHour,
-                  (*own.worstHour + 1) % 24);
-    html += "Your own line failed " + std::to_string(own.outages) +
-            (own.outages == 1 ? " time" : " times") +
-            " (five or more locations dropping at once): " + DurationText(own.totalS) +
-            " in all, the longest " + DurationText(own.longestS) + "; the worst clock hour was " +
-            hours + " with " + DurationText(static_cast<trace::LocalSeconds>(own.worstHourS)) + ".";
+  html += "</p><p>Your own line (five or more locations dropping at once): " +
+          Text(trace::OwnLineInWords(s));
+  if (const trace::HourSummary* worst = WorstOutageHour(input.hours)) {
+    char hours[64];
+    std::snprintf(hours, sizeof hours, "%02d:00\xE2\x80\x93%02d:00", worst->hour,
+                  (worst->hour + 1) % 24);
+    html += "; the worst clock hour was " + std::string(hours) + " with " +
+            DurationText(static_cast<trace::LocalSeconds>(worst->localOutageS));
   }
-  html += "</p></div>\n";
+  html += ".</p></div>\n";
 }
 
 void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
   html +=
       "<h2>Locations</h2>\n<table><thead><tr><th class=\"n\">Rank</th><th>Location</th>"
-      "<th class=\"n\">Seconds</th><th class=\"n\">Samples</th><th class=\"n\">Median ms</th>"
-      "<th class=\"n\">p95 ms</th><th class=\"n\">Max ms</th><th class=\"n\">Jitter ms</th>"
-      "<th class=\"n\">Drops</th><th class=\"n\">Drops/h</th><th class=\"n\">Loss s</th>"
+      "<th class=\"n\">MOS</th><th class=\"n\">R</th><th class=\"n\">Own loss %</th>"
+      "<th class=\"n\">Median ms</th><th class=\"n\">p95 ms</th><th class=\"n\">Max ms</th>"
+      "<th class=\"n\">Jitter ms</th><th class=\"n\">Drops/h</th><th class=\"n\">Loss s</th>"
       "<th class=\"n\">Longest outage s</th></tr></thead><tbody>\n";
   for (const int k : s.byRank) {
     const LocationSummary& l = s.locations[k];
-    const bool any = l.samples > 0;
+    const bool any = l.Answered();
     const auto cell = [](const std::string& v) { return "<td class=\"n\">" + v + "</td>"; };
     html += "<tr>" + cell(std::to_string(l.rank)) + "<td>" + Text(l.label) + "</td>" +
-            cell(std::to_string(l.seconds)) + cell(std::to_string(l.samples)) +
-            cell(any ? std::to_string(l.medianMs) : "-") +
+            cell(any ? Fixed(l.mos, 2) : "-") + cell(any ? Fixed(l.rFactor, 1) : "-") +
+            cell(Fixed(l.lossPct, 2)) + cell(any ? std::to_string(l.medianMs) : "-") +
             cell(any ? std::to_string(l.p95Ms) : "-") + cell(any ? std::to_string(l.maxMs) : "-") +
-            cell(any ? Fixed(l.jitterMs, 1) : "-") + cell(std::to_string(l.drops)) +
-            cell(Fixed(l.dropsPerHour, 1)) + cell(std::to_string(l.lossSeconds)) +
-            cell(std::to_string(l.longestOutageS)) + "</tr>\n";
+            cell(any ? Fixed(l.jitterMs, 1) : "-") + cell(Fixed(l.dropsPerHour, 1)) +
+            cell(std::to_string(l.lossSeconds)) + cell(std::to_string(l.longestOutageS)) +
+            "</tr>\n";
   }
   html += "</tbody></table>\n";
+}
+
+// White to the colour at `share` 1: a heat map's cell.
+std::string HeatColour(double share) {
+  share = std::clamp(share, 0.0, 1.0);
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", 255,
+                static_cast<int>(255 - share * (255 - 0x70)), static_cast<int>(255 - share * 255));
+  return colour;
+}
+
+// Hours across, locations down (best first), one figure per cell, coloured from `good` (white)
+// to `bad` (deep orange).
+template <typename Figure>
+void AppendHeatMap(std::string& html, const ReportInput& input, const char* caption, Figure figure,
+                   double good, double bad, int decimals) {
+  const trace::TraceSummary& s = input.summary;
+  html += "<table class=\"heat\"><caption>" + std::string(caption) +
+          "</caption><thead><tr><th>Location</th>";
+  for (const trace::HourSummary& h : input.hours) {
+    html += "<th class=\"n\">" + std::to_string(h.hour) + "</th>";
+  }
+  html += "</tr></thead><tbody>\n";
+  for (const int k : s.byRank) {
+    html += "<tr><td>" + Text(s.locations[k].label) + "</td>";
+    for (const trace::HourSummary& h : input.hours) {
+      const LocationSummary& l = h.locations[k];
+      if (!l.Answered()) {
+        html += "<td class=\"n\">-</td>";
+        continue;
+      }
+      const double value = figure(l);
+      html += "<td class=\"n\" style=\"background:" + HeatColour((value - good) / (bad - good)) +
+              "\">" + Fixed(value, decimals) + "</td>";
+    }
+    html += "</tr>\n";
+  }
+  html += "</tbody></table>\n";
+}
+
+void AppendHours(std::string& html, const ReportInput& input) {
+  if (input.hours.empty()) return;
+  html +=
+      "<h2>By clock hour</h2>\n<p class=\"meta\">Every day of the range folded onto the "
+      "hours of one day.</p>\n";
+  AppendHeatMap(
+      html, input, "Own loss % by clock hour", [](const LocationSummary& l) { return l.lossPct; },
+      0.0, 2.0, 2);
+  AppendHeatMap(
+      html, input, "p95 latency (ms) by clock hour",
+      [](const LocationSummary& l) { return static_cast<double>(l.p95Ms); },
+      static_cast<double>(input.summary.locations[input.summary.byRank[0]].p95Ms), 300.0, 0);
 }
 
 std::string IncidentFigures(const trace::TraceSummary& s, const Incident& incident) {
@@ -197,7 +236,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   }
   html += "</tbody></table>\n";
 
-  const std::vector<Incident> worst = WorstIncidents(s.incidents, DetailedIncidents);
+  const std::vector<std::size_t> worst = trace::WorstIncidents(s.incidents, DetailedIncidents);
   html += "<h2>The " + std::to_string(worst.size()) + " worst incidents</h2>\n";
   trace::LanesLayout layout;
   layout.width = 760;
@@ -206,7 +245,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   layout.laneGap = 3;
   layout.pixelsPerTick = 90;
   for (std::size_t i = 0; i < worst.size(); ++i) {
-    const Incident& incident = worst[i];
+    const Incident& incident = s.incidents[worst[i]];
     const trace::TimeRange view{incident.start - IncidentMarginSeconds,
                                 incident.end + IncidentMarginSeconds};
     const trace::LanesDrawing drawing =
@@ -242,15 +281,12 @@ std::string DurationText(trace::LocalSeconds seconds) {
               : "");
 }
 
-std::vector<Incident> WorstIncidents(const std::vector<Incident>& incidents, std::size_t count) {
-  std::vector<Incident> worst = incidents;
-  const auto weight = [](const Incident& i) {
-    return i.Duration() *
-           static_cast<trace::LocalSeconds>(std::max<std::size_t>(1, i.locations.size()));
-  };
-  std::stable_sort(worst.begin(), worst.end(),
-                   [&](const Incident& a, const Incident& b) { return weight(a) > weight(b); });
-  if (worst.size() > count) worst.resize(count);
+const trace::HourSummary* WorstOutageHour(const std::vector<trace::HourSummary>& hours) {
+  const trace::HourSummary* worst = nullptr;
+  for (const trace::HourSummary& h : hours) {
+    if (h.localOutageS > 0 && (worst == nullptr || h.localOutageS > worst->localOutageS))
+      worst = &h;
+  }
   return worst;
 }
 
@@ -277,6 +313,7 @@ std::string HtmlReport(const ReportInput& input) {
                        "Latency of every location, " + Time(view.from) + " to " + Time(view.to)) +
             "\n";
     AppendSummaryTable(html, s);
+    AppendHours(html, input);
     AppendIncidents(html, input, labels);
   }
   html += "</body>\n</html>\n";

@@ -20,6 +20,7 @@ struct ReportInput {
   const std::vector<trace::TimedBlock>& timeline;
   const std::vector<trace::Incident>& incidents;  // of the whole file
   const trace::TraceSummary& summary;             // of the range
+  const std::vector<trace::HourSummary>& hours;   // of the range, by clock hour
   trace::TimeRange range;
   std::string fileName;
   const trace::RowPyramid* pyramid = nullptr;
@@ -34,9 +35,8 @@ inline constexpr trace::LocalSeconds IncidentMarginSeconds = 600;
 // content security policy forbids it), readable printed.
 std::string HtmlReport(const ReportInput& input);
 
-// The incidents in the range worst first: longest times locations affected.
-std::vector<trace::Incident> WorstIncidents(const std::vector<trace::Incident>& incidents,
-                                            std::size_t count);
+// The clock hour with the most local outage seconds; none without any.
+const trace::HourSummary* WorstOutageHour(const std::vector<trace::HourSummary>& hours);
 
 // "45 s", "12 min 5 s", "3 h 20 min", "2 d 4 h".
 std::string DurationText(trace::LocalSeconds seconds);

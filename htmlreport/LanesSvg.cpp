@@ -146,8 +146,7 @@ std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& ti
   svg.reserve(64 * 1024);
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"lanes\" viewBox=\"0 0 " +
          Num(drawing.width) + " " + Num(drawing.height) + "\" width=\"" + Num(drawing.width) +
-         "\" height=\"" + Num(drawing.height) +
-         "\" role=\"img\" data-plot-left=\"" +
+         "\" height=\"" + Num(drawing.height) + "\" role=\"img\" data-plot-left=\"" +
          Num(drawing.plot.x) + "\" data-plot-right=\"" + Num(drawing.plot.Right()) +
          "\" data-from=\"" + trace::FormatIso(drawing.view.from) + "\" data-to=\"" +
          trace::FormatIso(drawing.view.to) + "\">";

@@ -65,8 +65,9 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
   if (options.to) range.to = *options.to;
   const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
   if (options.report) {
+    const std::vector<trace::HourSummary> hours = trace::SummarizeByHour(columns, timeline, range);
     const std::string html =
-        htmlreport::HtmlReport({columns, timeline, incidents, summary, range, path});
+        htmlreport::HtmlReport({columns, timeline, incidents, summary, hours, range, path});
     std::ofstream file(*options.report, std::ios::binary | std::ios::trunc);
     file.write(html.data(), static_cast<std::streamsize>(html.size()));
     file.close();
@@ -79,8 +80,14 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
     return 0;
   }
   // With no window yet, showing the summary is what a bare run does too.
-  out << (options.format == OutputFormat::Json ? trace::SummaryAsJson(summary, path)
-                                               : trace::SummaryAsText(summary, path));
+  if (options.format == OutputFormat::Json) {
+    trace::WriteSummaryJson(out, summary, trace::SummarizeByHour(columns, timeline, range), path);
+  } else if (options.byHour) {
+    trace::WriteHourTable(out, summary, trace::SummarizeByHour(columns, timeline, range), path,
+                          *options.byHour);
+  } else {
+    trace::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents});
+  }
   return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/trace/TraceTestSupport.h"
 #include "trace/SafeText.h"
+#include "trace/SummaryText.h"
 #include "tracecli/TraceCommand.h"
 
 namespace vq::test {
@@ -98,7 +99,7 @@ loggen::LogRecipe Day() {
   recipe.start = At("2026-12-16T00:00:00");
   recipe.seconds = 86400;
   recipe.plants = loggen::ScatterPlants(recipe.seconds, 30, 7);
-  recipe.plants.push_back({loggen::PlantKind::LocalOutage, 3 * 3600 + 100, 120});
+  recipe.plants.push_back({loggen::PlantKind::LocalOutage, 3 * 3600 + 100, 300});
   return recipe;
 }
 
@@ -127,7 +128,8 @@ TEST_F(HtmlReportTest, HoldsTheAnswerTheLanesTheTableAndTheWorstIncidents) {
   ASSERT_GT(s.incidents.size(), 20u);
 
   EXPECT_NE(html.find("2026-12-16 00:00:00"), std::string::npos);
-  EXPECT_NE(html.find("Use <strong>" + s.locations[s.byRank[0]].label + "</strong>"),
+  EXPECT_NE(html.find("</strong> (ranked by estimated call quality): " +
+                      trace::BestLocationInWords(s) + "."),
             std::string::npos);
   EXPECT_NE(html.find("the worst clock hour was 03:00\xE2\x80\x93"
                       "04:00"),
@@ -179,8 +181,8 @@ TEST_F(HtmlReportTest, WhatCannotBeDoneEndsWithOneLine) {
       {{log, "--report", nowhere},
        "velquor-trace: cannot write " + nowhere + ": No such file or directory\n"},
       {{log, "--report", "r.html", "--format", "json"},
-       "velquor-trace: --report writes the report alone, without --png, --summary or --format "
-       "(see --help)\n"},
+       "velquor-trace: --report writes the report alone, without --png, --summary, --by-hour or "
+       "--format (see --help)\n"},
       {{log, "--report"}, "velquor-trace: option --report needs a value (see --help)\n"},
   };
   for (const auto& c : cases) {
