@@ -1,7 +1,10 @@
 #include "htmlreport/HtmlReport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 #include "htmlreport/LanesSvg.h"
 #include "trace/Decimation.h"
@@ -279,6 +282,24 @@ std::string DurationText(trace::LocalSeconds seconds) {
          (seconds % trace::SecondsPerDay / 3600 != 0
               ? " " + part(seconds % trace::SecondsPerDay / 3600, "h")
               : "");
+}
+
+std::string ReportOfLog(const trace::TraceColumns& columns,
+                        const std::vector<trace::TimedBlock>& timeline,
+                        const std::vector<trace::Incident>& incidents, trace::TimeRange range,
+                        const std::string& fileName, const trace::RowPyramid* pyramid) {
+  const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
+  const std::vector<trace::HourSummary> hours = trace::SummarizeByHour(columns, timeline, range);
+  return HtmlReport({columns, timeline, incidents, summary, hours, range, fileName, pyramid});
+}
+
+std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return std::strerror(errno);
+  file.write(html.data(), static_cast<std::streamsize>(html.size()));
+  file.close();
+  if (!file) return std::strerror(errno);
+  return std::nullopt;
 }
 
 const trace::HourSummary* WorstOutageHour(const std::vector<trace::HourSummary>& hours) {

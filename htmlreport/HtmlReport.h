@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ inline constexpr trace::LocalSeconds IncidentMarginSeconds = 600;
 // One self-contained HTML5 document: inline CSS and SVG, no script, nothing fetched (its
 // content security policy forbids it), readable printed.
 std::string HtmlReport(const ReportInput& input);
+
+// The report of a log read and analysed, over the range: what --report and the window's
+// File > Save report write.
+std::string ReportOfLog(const trace::TraceColumns& columns,
+                        const std::vector<trace::TimedBlock>& timeline,
+                        const std::vector<trace::Incident>& incidents, trace::TimeRange range,
+                        const std::string& fileName, const trace::RowPyramid* pyramid = nullptr);
+
+// Writes the report to `path`, replacing what was there; the reason when it cannot.
+std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html);
 
 // The clock hour with the most local outage seconds; none without any.
 const trace::HourSummary* WorstOutageHour(const std::vector<trace::HourSummary>& hours);

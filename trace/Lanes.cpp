@@ -43,8 +43,8 @@ std::uint16_t Median(std::vector<std::uint16_t>& samples) {
 
 // The medians of series k per column, and its 99th percentile over the view.
 void MedianAndPercentile(const TraceColumns& columns, const std::vector<Slice>& slices,
-                         const Decimated& grid, int k, std::vector<std::uint16_t>& medians,
-                         std::uint16_t& p99) {
+                         const Decimated& grid, int k, RowIndex samplesPerColumn,
+                         std::vector<std::uint16_t>& medians, std::uint16_t& p99) {
   medians.assign(static_cast<std::size_t>(grid.columns), 0);
   auto histogram = std::make_unique<Histogram>();
   std::uint64_t samples = 0;
@@ -67,6 +67,26 @@ void MedianAndPercentile(const TraceColumns& columns, const std::vector<Slice>& 
       if (c != current) {
         flush();
         current = c;
+      }
+      const auto take = [&](RowIndex at, std::uint16_t x) {
+        // A loss second's latency is the stale one before it; a 0 is nothing measured yet.
+        if (x == 0) return;
+        const auto d = std::lower_bound(drop, drops.end(), at,
+                                        [](const DropSecond& s, RowIndex r) { return s.row < r; });
+        if (d != drops.end() && d->row == at && d->rise[k] != 0) return;
+        column.push_back(x);
+        ++(*histogram)[x];
+        ++samples;
+      };
+      if (samplesPerColumn > 0 && columnEnd - row > samplesPerColumn) {
+        const RowIndex rows = columnEnd - row;
+        for (RowIndex i = 0; i < samplesPerColumn; ++i) {
+          const auto at =
+              static_cast<RowIndex>(row + static_cast<std::uint64_t>(i) * rows / samplesPerColumn);
+          take(at, columns.Latency(k, at));
+        }
+        row = columnEnd;
+        continue;
       }
       while (row < columnEnd) {
         RowIndex run = 0;
@@ -116,15 +136,16 @@ PixelBox Across(const PixelBox& plot, TimeRange view, LocalSeconds from, LocalSe
 }  // namespace
 
 LaneFigures FigureLanes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                        TimeRange view, int columnCount, const RowPyramid* pyramid) {
+                        TimeRange view, int columnCount, const RowPyramid* pyramid,
+                        RowIndex samplesPerColumn) {
   LaneFigures figures;
   figures.decimated = Decimate(columns, timeline, view, columnCount, pyramid);
   if (figures.decimated.columns == 0) return figures;
   const std::vector<Slice> slices = SlicesIn(timeline, view);
   const auto figure = [&](int first, int end) {
     for (int k = first; k < end; ++k) {
-      MedianAndPercentile(columns, slices, figures.decimated, k, figures.median[k],
-                          figures.p99Ms[k]);
+      MedianAndPercentile(columns, slices, figures.decimated, k, samplesPerColumn,
+                          figures.median[k], figures.p99Ms[k]);
     }
   };
   // Each series writes only its own figures: half of them on a second core.

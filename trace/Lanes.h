@@ -24,10 +24,13 @@ struct LaneFigures {
   std::array<std::uint16_t, SeriesCount> p99Ms{};
 };
 
-// Folds the view into `columnCount` columns. The medians and percentiles need every sample of
-// the view once; the lowest and highest come from the pyramid when there is one.
+// Folds the view into `columnCount` columns. The lowest and highest come from the pyramid when
+// there is one. The medians and percentiles take every sample of the view, or, with
+// `samplesPerColumn`, at most that many rows evenly spread over a column: exact where a column
+// holds no more, an estimate that keeps a redraw of a year quick where it does.
 LaneFigures FigureLanes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                        TimeRange view, int columnCount, const RowPyramid* pyramid = nullptr);
+                        TimeRange view, int columnCount, const RowPyramid* pyramid = nullptr,
+                        RowIndex samplesPerColumn = 0);
 
 // The top of a lane's scale: a round number of ms a little above its 99th percentile, so the
 // usual latencies fill the lane and a rare spike is clipped rather than squashing the rest.

@@ -1,9 +1,5 @@
 #include "tracecli/TraceCommand.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "htmlreport/HtmlReport.h"
 #include "trace/Incidents.h"
 #include "trace/LogReader.h"
@@ -63,22 +59,16 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
   trace::TimeRange range;
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
-  const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
   if (options.report) {
-    const std::vector<trace::HourSummary> hours = trace::SummarizeByHour(columns, timeline, range);
-    const std::string html =
-        htmlreport::HtmlReport({columns, timeline, incidents, summary, hours, range, path});
-    std::ofstream file(*options.report, std::ios::binary | std::ios::trunc);
-    file.write(html.data(), static_cast<std::streamsize>(html.size()));
-    file.close();
-    if (!file) {
-      err << "velquor-trace: cannot write " << *options.report << ": " << std::strerror(errno)
-          << "\n";
+    const std::string html = htmlreport::ReportOfLog(columns, timeline, incidents, range, path);
+    if (const auto error = htmlreport::WriteReportFile(*options.report, html)) {
+      err << "velquor-trace: cannot write " << *options.report << ": " << *error << "\n";
       return 2;
     }
     out << "Report written to " << *options.report << "\n";
     return 0;
   }
+  const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
   // With no window yet, showing the summary is what a bare run does too.
   if (options.format == OutputFormat::Json) {
     trace::WriteSummaryJson(out, summary, trace::SummarizeByHour(columns, timeline, range), path);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "trace/TimeAxis.h"
+#include "viewer/LanesPainter.h"
 #include "viewer/PlotLayer.h"
 
 namespace vq::viewer {
@@ -135,6 +136,7 @@ TraceChart::TraceChart() {
   connect(this, &QChart::plotAreaChanged, this, &TraceChart::FitLayers);
   connect(this, &QGraphicsWidget::geometryChanged, this, &TraceChart::FitLayers);
   SetLabels(trace::BuiltInSeriesLabels());
+  SetLayout(ChartLayout::Lanes);
 }
 
 void TraceChart::SetLabels(const trace::SeriesLabels& labels) {
@@ -164,10 +166,45 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
   return Show(document, view, std::max(1, static_cast<int>(plotArea().width())));
 }
 
+void TraceChart::SetLayout(ChartLayout layout) {
+  layout_ = layout;
+  latencyAxis_->setVisible(layout == ChartLayout::Overlay);
+  latencyAxis_->setGridLineVisible(layout == ChartLayout::Overlay);
+}
+
+// The lanes fill the plot area; the time axis below stays Qt Charts'.
+std::size_t TraceChart::ShowLanes(const TraceDocument& document, int columns) {
+  trace::LanesLayout layout;
+  layout.labelWidth = 0;
+  layout.width = columns + 8;
+  layout.axisHeight = 0;
+  layout.height = static_cast<int>(plotArea().height()) + 4;
+  layout.laneGap = 4;
+  std::array<int, trace::SeriesCount> order{};
+  for (int k = 0; k < trace::SeriesCount; ++k) order[k] = k;
+  lanes_ = trace::DrawLanes(document.FigureLanes(view_, columns), document.Timeline(),
+                            document.Incidents(), document.Labels(), order, layout);
+  std::size_t total = 0;
+  for (const trace::LaneDrawing& lane : lanes_.lanes) {
+    total += lane.bands.size() + lane.lossMarks.size();
+    for (const auto& line : lane.medianLines) total += line.size();
+  }
+  return total;
+}
+
 std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange view, int columns) {
   view_ = view;
   SetLabels(document.Labels());
   const trace::LocalSeconds span = view.to - view.from;
+  lanes_ = {};
+  if (layout_ == ChartLayout::Lanes) {
+    for (auto& line : points_) line.clear();
+    for (auto& ticks : ticks_) ticks.clear();
+    const std::size_t total = ShowLanes(document, columns > 0 ? columns : static_cast<int>(span));
+    ShowTimeAxis();
+    FitLayers();
+    return total;
+  }
   const trace::Decimated d =
       document.Decimate(view, columns > 0 ? columns : static_cast<int>(span));
   std::size_t total = 0;
@@ -232,11 +269,18 @@ void TraceChart::PaintBands(QPainter& painter, const std::vector<Band>& bands,
 
 void TraceChart::PaintBehind(QPainter& painter) const {
   painter.fillRect(rect(), Qt::white);
-  PaintBands(painter, outages_, OutageColour());
+  if (layout_ == ChartLayout::Overlay) PaintBands(painter, outages_, OutageColour());
 }
 
 void TraceChart::PaintOver(QPainter& painter) const {
   if (view_.to <= view_.from) return;
+  if (layout_ == ChartLayout::Lanes) {
+    std::array<bool, trace::SeriesCount> visible{};
+    for (int k = 0; k < trace::SeriesCount; ++k) visible[k] = lines_[k]->isVisible();
+    const QRectF plot = plotArea();
+    PaintLanes(painter, lanes_, QPointF(plot.left(), plot.top() - 4), visible);
+    return;
+  }
   painter.save();
   painter.setClipRect(plotArea());
   const AxisMap map = Mapping();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "trace/Decimation.h"
+#include "trace/Lanes.h"
+#include "viewer/ChartLayout.h"
 #include "viewer/TraceDocument.h"
 
 class QAreaSeries;
@@ -45,6 +47,11 @@ class TraceChart : public QChart {
   std::size_t Show(const TraceDocument& document, trace::TimeRange view);
 
   trace::TimeRange View() const { return view_; }
+  // Takes effect with the next Show.
+  void SetLayout(ChartLayout layout);
+  ChartLayout Layout() const { return layout_; }
+  // What the lanes layout draws, its plot's top left at the plot area's (empty in Overlay).
+  const trace::LanesDrawing& Lanes() const { return lanes_; }
   // The time under a point of the chart's own coordinates.
   trace::LocalSeconds TimeAt(qreal x) const;
 
@@ -73,6 +80,7 @@ class TraceChart : public QChart {
   void PaintBehind(QPainter& painter) const;
   void PaintOver(QPainter& painter) const;
   void PaintBands(QPainter& painter, const std::vector<Band>& bands, const QColor& colour) const;
+  std::size_t ShowLanes(const TraceDocument& document, int columns);
 
   std::array<QLineSeries*, trace::SeriesCount> lines_{};
   // Empty series: their legend entries name the bands.
@@ -88,6 +96,8 @@ class TraceChart : public QChart {
   std::array<QList<QPointF>, trace::SeriesCount> ticks_;
   std::vector<Band> outages_;
   std::vector<Band> gaps_;
+  ChartLayout layout_ = ChartLayout::Lanes;
+  trace::LanesDrawing lanes_;
 };
 
 // The colour of a location's line: seven that colour-blind readers tell apart.

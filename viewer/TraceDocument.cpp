@@ -33,6 +33,13 @@ trace::Decimated TraceDocument::Decimate(trace::TimeRange view, int columns) con
   return trace::Decimate(reader_->Columns(), timeline_, view, columns, &pyramid_);
 }
 
+trace::LaneFigures TraceDocument::FigureLanes(trace::TimeRange view, int columns) const {
+  // Enough for a steady median; a view of a year still redraws in well under the goal.
+  constexpr trace::RowIndex SamplesPerColumn = 48;
+  return trace::FigureLanes(reader_->Columns(), timeline_, view, columns, &pyramid_,
+                            SamplesPerColumn);
+}
+
 std::vector<trace::Incident> TraceDocument::FoundIncidents() const {
   return trace::FindIncidents(reader_->Columns(), timeline_);
 }

@@ -7,6 +7,7 @@
 
 #include "trace/DateText.h"
 #include "trace/Incidents.h"
+#include "trace/Lanes.h"
 #include "trace/LogReader.h"
 #include "trace/RowPyramid.h"
 #include "trace/Summary.h"
@@ -34,6 +35,8 @@ class TraceDocument {
 
   // The view in `columns` pixel columns, folded from the pyramid of the rows.
   trace::Decimated Decimate(trace::TimeRange view, int columns) const;
+  // The lanes' figures of the view, from the pyramid and a few samples per column.
+  trace::LaneFigures FigureLanes(trace::TimeRange view, int columns) const;
 
   const std::string& Path() const { return path_; }
   const trace::TraceColumns& Columns() const { return reader_->Columns(); }

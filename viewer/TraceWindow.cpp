@@ -1,6 +1,7 @@
 #include "viewer/TraceWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "htmlreport/HtmlReport.h"
 #include "trace/SharedLogFile.h"
 #include "viewer/ChartExport.h"
 #include "viewer/ChartView.h"
@@ -102,8 +104,19 @@ void TraceWindow::BuildMenus() {
   file->addSeparator();
   file->addAction("Export as &PNG…", this, [this] { Export("PNG"); });
   file->addAction("Export as &SVG…", this, [this] { Export("SVG"); });
+  file->addAction("Save &report…", this, &TraceWindow::ChooseAndSaveReport);
   file->addSeparator();
   file->addAction("&Quit", QKeySequence::Quit, this, &QWidget::close);
+
+  QMenu* layouts = menuBar()->addMenu("&View");
+  auto* group = new QActionGroup(this);
+  for (const auto& [name, layout] :
+       {std::pair{"&Lanes", ChartLayout::Lanes}, std::pair{"&Overlay", ChartLayout::Overlay}}) {
+    QAction* action = layouts->addAction(name, this, [this, layout] { SetLayout(layout); });
+    action->setCheckable(true);
+    action->setChecked(layout == chart_->Layout());
+    group->addAction(action);
+  }
 
   QToolBar* presets = addToolBar("Range");
   presets->setObjectName("presets");
@@ -288,6 +301,31 @@ void TraceWindow::Export(const QString& format) {
   if (path.isEmpty()) return;
   const bool saved = format == "SVG" ? SaveSvg(view_, path) : SavePng(view_, path);
   if (!saved) QMessageBox::warning(this, "Velquor Trace", "Cannot write " + path);
+}
+
+void TraceWindow::SetLayout(ChartLayout layout) {
+  chart_->SetLayout(layout);
+  if (document_) chart_->Show(*document_, chart_->View());
+  view_->viewport()->update();
+}
+
+std::optional<QString> TraceWindow::SaveReport(const QString& path) const {
+  if (!document_) return QString("no log is open");
+  const std::string html = htmlreport::ReportOfLog(document_->Columns(), document_->Timeline(),
+                                                   document_->Incidents(), {}, document_->Path());
+  if (const auto error = htmlreport::WriteReportFile(path.toStdString(), html)) {
+    return QString::fromStdString(*error);
+  }
+  return std::nullopt;
+}
+
+void TraceWindow::ChooseAndSaveReport() {
+  const QString path = QFileDialog::getSaveFileName(
+      this, "Save report", documentsFolder_ + "/vq_report.html", "HTML (*.html)");
+  if (path.isEmpty()) return;
+  if (const auto error = SaveReport(path)) {
+    QMessageBox::warning(this, "Velquor Trace", "Cannot write " + path + ": " + *error);
+  }
 }
 
 void TraceWindow::Remember(const QString& path) {

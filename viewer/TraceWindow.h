@@ -10,6 +10,7 @@
 #include "trace/DateText.h"
 #include "trace/Summary.h"
 #include "viewer/BackgroundTask.h"
+#include "viewer/ChartLayout.h"
 #include "viewer/TraceDocument.h"
 
 class QLabel;
@@ -41,6 +42,11 @@ class TraceWindow : public QMainWindow {
   // spinning wheel draws only the latest.
   void RequestView(trace::TimeRange view);
   trace::TimeRange View() const;
+  // Lanes or overlaid lines, redrawn at once; what View > Lanes and View > Overlay choose.
+  void SetLayout(ChartLayout layout);
+  // Writes the HTML report of the whole log, the file `velquor-trace --report` writes; the
+  // reason when it cannot.
+  std::optional<QString> SaveReport(const QString& path) const;
   // Reads on what was appended to the log; what the timer does every second. The incidents
   // are found again on a thread of their own, now and then rather than on every read.
   void ReadOn();
@@ -67,6 +73,7 @@ class TraceWindow : public QMainWindow {
   void ChooseAndOpen();
   void OpenAndTell(const QString& path);
   void Export(const QString& format);
+  void ChooseAndSaveReport();
   void Redraw();
   void Remember(const QString& path);
   void FillRecent();

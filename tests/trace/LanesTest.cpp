@@ -90,6 +90,28 @@ TEST(LanesTest, MediansAndPercentilesAreThoseOfTheSamples) {
   }
 }
 
+// The window's quick figures: exact while a column holds no more rows than it samples, and
+// otherwise medians that are samples of the column.
+TEST(LanesTest, SampledFiguresAreExactUpToTheirLimitAndInsideTheColumnBeyondIt) {
+  const Trace& t = TwoHours();
+  const TimeRange view{Start, Start + 7200};
+  const LaneFigures exact = FigureLanes(t.reader.Columns(), t.timeline, view, 720);
+  const LaneFigures enough = FigureLanes(t.reader.Columns(), t.timeline, view, 720, nullptr, 10);
+  EXPECT_EQ(enough.median, exact.median);
+  EXPECT_EQ(enough.p99Ms, exact.p99Ms);
+  const LaneFigures sampled = FigureLanes(t.reader.Columns(), t.timeline, view, 72, nullptr, 8);
+  for (int k = 0; k < SeriesCount; ++k) {
+    for (int c = 0; c < 72; ++c) {
+      const ColumnValue& v = sampled.decimated.series[k][c];
+      const std::uint16_t m = sampled.median[k][c];
+      if (m != 0) {
+        EXPECT_GE(m, v.min);
+        EXPECT_LE(m, v.max);
+      }
+    }
+  }
+}
+
 TEST(LanesTest, LanesAreStackedInTheGivenOrderInsideThePlot) {
   const LanesDrawing d = Drawing();
   ASSERT_EQ(d.lanes.size(), 7u);

@@ -28,6 +28,8 @@ class TraceChartTest : public ::testing::Test {
         test::WriteLog(dir_.Path(), test::TwoHourRecipe()).string(), trace::DateOrder::DMY);
     document_->ReadOn();
     document_->FindIncidents();
+    // Most cases are the overlaid lines'; the lanes' say so.
+    chart_.SetLayout(ChartLayout::Overlay);
   }
   // The view [from, to) seconds after the log's start, one column per second.
   void ShowSeconds(LocalSeconds from, LocalSeconds to) {
@@ -86,6 +88,46 @@ TEST_F(TraceChartTest, ADecimatedViewHoldsAtMostThreePointsAPixelColumn) {
   qreal highest = 0;
   for (const QPointF& p : chart_.LinePoints(2)) highest = std::max(highest, p.y());
   EXPECT_EQ(highest, 480);
+}
+
+// The lanes are the shared geometry painted by the window: the outage band crosses every lane
+// at its place in the plot, on screen as in the geometry.
+TEST_F(TraceChartTest, LanesAreTheDefaultAndPaintTheOutageAcrossEveryLane) {
+  EXPECT_EQ(TraceChart().Layout(), ChartLayout::Lanes);
+  chart_.SetLayout(ChartLayout::Lanes);
+  view_.resize(900, 600);
+  app_.processEvents();
+  chart_.Show(*document_, {LogStart(), LogStart() + 7200});
+  app_.processEvents();
+  const trace::LanesDrawing& lanes = chart_.Lanes();
+  ASSERT_EQ(lanes.lanes.size(), 7u);
+  EXPECT_TRUE(chart_.LinePoints(0).isEmpty());
+  const QRectF plot = chart_.plotArea();
+  EXPECT_NEAR(lanes.plot.width, plot.width(), 1.0);
+  ASSERT_EQ(lanes.localOutages.size(), 1u);
+  const double outageX = plot.left() + lanes.localOutages[0].x + lanes.localOutages[0].width / 2;
+  EXPECT_NEAR(outageX, plot.left() + plot.width() * 620.0 / 7200, 1.5);
+
+  const QImage image = view_.grab().toImage();
+  const QPointF origin =
+      view_.mapFromScene(chart_.mapToScene(QPointF(plot.left(), plot.top() - 4)));
+  const auto reddish = [](QColor c) { return c.red() > 235 && c.green() < 215 && c.blue() < 215; };
+  for (const trace::LaneDrawing& lane : lanes.lanes) {
+    int inside = 0;
+    int before = 0;
+    int rows = 0;
+    for (double y = lane.box.y + lane.box.height * 0.4; y < lane.box.Bottom() - 5; ++y) {
+      ++rows;
+      const int py = static_cast<int>(origin.y() + y);
+      inside += reddish(image.pixelColor(
+          static_cast<int>(origin.x() + lanes.localOutages[0].x + lanes.localOutages[0].width / 2),
+          py));
+      before +=
+          reddish(image.pixelColor(static_cast<int>(origin.x() + lanes.plot.width * 0.25), py));
+    }
+    EXPECT_GT(inside, rows / 2) << lane.label;
+    EXPECT_EQ(before, 0) << lane.label;
+  }
 }
 
 TEST_F(TraceChartTest, ExportsWhatIsShownAsPngAndSvg) {

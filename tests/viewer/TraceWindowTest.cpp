@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidgetItem>
+#include <fstream>
+#include <sstream>
 
 #include "ViewerTestSupport.h"
 #include "measure/MeasurementBoard.h"
@@ -10,8 +12,10 @@
 #include "platform/RegionalSettings.h"
 #include "report/AnalyticsLog.h"
 #include "tests/support/TempDir.h"
+#include "tracecli/TraceCommand.h"
 #include "viewer/IncidentList.h"
 #include "viewer/SummaryTable.h"
+#include "viewer/TraceChart.h"
 
 namespace vq::viewer {
 namespace {
@@ -169,6 +173,36 @@ TEST_F(TraceWindowTest, FindsIncidentsInRowsReadOn) {
     SleepMs(1000);
   }
   EXPECT_TRUE(test::ProcessUntil([&] { return localOutages() > before; }));
+}
+
+// File > Save report writes the very file `velquor-trace --report` writes; View switches
+// between the lanes (the default) and the overlaid lines, with the menu telling which.
+TEST_F(TraceWindowTest, SavesTheReportTheCommandWritesAndSwitchesLayouts) {
+  Open(test::TwoHourRecipe());
+  const std::string saved = (dir_.Path() / "saved.html").string();
+  const std::string written = (dir_.Path() / "written.html").string();
+  EXPECT_FALSE(window_.SaveReport(QString::fromStdString(saved)));
+  tracecli::TraceEnvironment environment;
+  environment.defaultLogPath = [] { return std::string("unused"); };
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(tracecli::RunTrace({path_.string(), "--report", written}, environment, out, err), 0)
+      << err.str();
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_GT(read(saved).size(), 10000u);
+  EXPECT_EQ(read(saved), read(written));
+  EXPECT_TRUE(window_.SaveReport(QString::fromStdString((dir_.Path() / "no" / "r.html").string())));
+
+  EXPECT_EQ(window_.Chart()->Layout(), ChartLayout::Lanes);
+  EXPECT_EQ(window_.Chart()->Lanes().lanes.size(), 7u);
+  window_.SetLayout(ChartLayout::Overlay);
+  EXPECT_TRUE(window_.Chart()->Lanes().lanes.empty());
+  EXPECT_FALSE(window_.Chart()->LinePoints(0).isEmpty());
+  window_.SetLayout(ChartLayout::Lanes);
+  EXPECT_EQ(window_.Chart()->Lanes().lanes.size(), 7u);
 }
 
 }  // namespace
