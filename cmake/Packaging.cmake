@@ -22,7 +22,9 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackPerGenerator.cmake)
 if(WIN32)
   set(CPACK_GENERATOR NSIS ZIP)
   set(CPACK_SYSTEM_NAME win64)
-  set(CPACK_PACKAGE_EXECUTABLES velquor-location-optimizer "Velquor Location Optimizer")
+  # velquor-trace.exe from the Start menu writes the report of the log and opens it.
+  set(CPACK_PACKAGE_EXECUTABLES velquor-location-optimizer "Velquor Location Optimizer"
+                                velquor-trace "Velquor Trace report")
   set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
   set(CPACK_NSIS_PACKAGE_NAME "Velquor Location Optimizer")
   set(CPACK_NSIS_DISPLAY_NAME "Velquor Location Optimizer")

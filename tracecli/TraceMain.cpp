@@ -10,6 +10,9 @@
 #include "report/AnalyticsLog.h"
 #include "trace/DateText.h"
 #include "tracecli/TraceCommand.h"
+#ifdef _WIN32
+#include "tracecli/windows/DesktopStart.h"
+#endif
 #ifdef VQ_TRACE_WINDOW
 #include "viewer/TraceWindowMain.h"
 #include "viewer/WindowOptions.h"
@@ -25,6 +28,12 @@ int main(int argc, char** argv) {
   };
   environment.dateOrder =
       vq::trace::DateOrderFromPattern(vq::RegionalSettings::FromUser().ShortDatePattern());
+#ifdef _WIN32
+  // From the Start menu or Explorer there is nobody to read a console: the report instead.
+  if (args.empty() && vq::tracecli::StartedWithConsoleOfItsOwn()) {
+    return vq::tracecli::RunDesktopReport(environment);
+  }
+#endif
 #ifdef VQ_TRACE_WINDOW
   environment.moreUsage = vq::viewer::WindowUsage;
   // Unless asked for the printed summary, the trace window (or its --png picture) takes over.
