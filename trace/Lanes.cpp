@@ -68,22 +68,27 @@ void MedianAndPercentile(const TraceColumns& columns, const std::vector<Slice>& 
         flush();
         current = c;
       }
+      // Rows come in order: the drops are stepped through once.
       const auto take = [&](RowIndex at, std::uint16_t x) {
         // A loss second's latency is the stale one before it; a 0 is nothing measured yet.
         if (x == 0) return;
-        const auto d = std::lower_bound(drop, drops.end(), at,
-                                        [](const DropSecond& s, RowIndex r) { return s.row < r; });
-        if (d != drops.end() && d->row == at && d->rise[k] != 0) return;
+        while (drop != drops.end() && drop->row < at) ++drop;
+        if (drop != drops.end() && drop->row == at && drop->rise[k] != 0) return;
         column.push_back(x);
         ++(*histogram)[x];
         ++samples;
       };
       if (samplesPerColumn > 0 && columnEnd - row > samplesPerColumn) {
+        // Short runs of consecutive rows spread over the column: a few cache lines each.
+        constexpr RowIndex RunRows = 8;
         const RowIndex rows = columnEnd - row;
-        for (RowIndex i = 0; i < samplesPerColumn; ++i) {
-          const auto at =
-              static_cast<RowIndex>(row + static_cast<std::uint64_t>(i) * rows / samplesPerColumn);
-          take(at, columns.Latency(k, at));
+        const RowIndex runs = std::max<RowIndex>(1, samplesPerColumn / RunRows);
+        for (RowIndex r = 0; r < runs; ++r) {
+          const auto first =
+              static_cast<RowIndex>(row + static_cast<std::uint64_t>(r) * rows / runs);
+          for (RowIndex at = first; at < std::min(first + RunRows, columnEnd); ++at) {
+            take(at, columns.Latency(k, at));
+          }
         }
         row = columnEnd;
         continue;
@@ -92,16 +97,7 @@ void MedianAndPercentile(const TraceColumns& columns, const std::vector<Slice>& 
         RowIndex run = 0;
         const std::uint16_t* x = columns.LatencyRun(k, row, run);
         run = std::min(run, columnEnd - row);
-        for (RowIndex i = 0; i < run; ++i) {
-          while (drop != drops.end() && drop->row < row + i) ++drop;
-          // A loss second's latency is the stale one before it; a 0 is nothing measured yet.
-          if (x[i] == 0 || (drop != drops.end() && drop->row == row + i && drop->rise[k] != 0)) {
-            continue;
-          }
-          column.push_back(x[i]);
-          ++(*histogram)[x[i]];
-          ++samples;
-        }
+        for (RowIndex i = 0; i < run; ++i) take(row + i, x[i]);
         row += run;
       }
     }

@@ -26,7 +26,7 @@ struct LaneFigures {
 
 // Folds the view into `columnCount` columns. The lowest and highest come from the pyramid when
 // there is one. The medians and percentiles take every sample of the view, or, with
-// `samplesPerColumn`, at most that many rows evenly spread over a column: exact where a column
+// `samplesPerColumn`, about that many rows in short runs spread over a column: exact where a column
 // holds no more, an estimate that keeps a redraw of a year quick where it does.
 LaneFigures FigureLanes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                         TimeRange view, int columnCount, const RowPyramid* pyramid = nullptr,

@@ -1,7 +1,8 @@
 #include "tracecli/windows/DesktopStart.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <sstream>
