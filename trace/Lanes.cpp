@@ -129,6 +129,22 @@ PixelBox Across(const PixelBox& plot, TimeRange view, LocalSeconds from, LocalSe
   return {left, plot.y, right - left, plot.height};
 }
 
+// Spans that meet or come within a pixel of each other are one: a long view holds more of
+// them than it has pixels, and each would cost a back end a rectangle of the plot's height.
+std::vector<PixelBox> Joined(std::vector<PixelBox> boxes) {
+  std::sort(boxes.begin(), boxes.end(),
+            [](const PixelBox& a, const PixelBox& b) { return a.x < b.x; });
+  std::vector<PixelBox> joined;
+  for (const PixelBox& box : boxes) {
+    if (!joined.empty() && box.x <= joined.back().Right() + 1) {
+      joined.back().width = std::max(joined.back().Right(), box.Right()) - joined.back().x;
+    } else {
+      joined.push_back(box);
+    }
+  }
+  return joined;
+}
+
 }  // namespace
 
 LaneFigures FigureLanes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
@@ -231,9 +247,11 @@ LanesDrawing DrawLanes(const LaneFigures& figures, const std::vector<TimedBlock>
     if (incident.end <= grid.from || incident.start >= grid.to) continue;
     drawing.localOutages.push_back(Across(plot, drawing.view, incident.start, incident.end));
   }
+  drawing.localOutages = Joined(std::move(drawing.localOutages));
   for (const TimeRange& gap : GapsIn(timeline, drawing.view)) {
     drawing.gaps.push_back(Across(plot, drawing.view, gap.from, gap.to));
   }
+  drawing.gaps = Joined(std::move(drawing.gaps));
   const int maxTicks = std::max(1, static_cast<int>(plot.width) / layout.pixelsPerTick);
   for (TimeTick& tick : TimeTicks(grid.from, grid.to, maxTicks)) {
     drawing.ticks.push_back({XOf(plot, drawing.view, tick.at), std::move(tick.label)});

@@ -16,14 +16,19 @@ QRectF At(const trace::PixelBox& box, QPointF origin) {
   return {origin.x() + box.x, origin.y() + box.y, box.width, box.height};
 }
 
+// Without antialiasing: upright rectangles need none, and with it each would be rasterised as a
+// polygon, which a long view's hundreds of bands across the plot's height make slow.
 void FillBoxes(QPainter& painter, const std::vector<trace::PixelBox>& boxes, QPointF origin,
                const QColor& colour) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
   QList<QRectF> rects;
   rects.reserve(static_cast<qsizetype>(boxes.size()));
   for (const trace::PixelBox& box : boxes) rects << At(box, origin);
   painter.setPen(Qt::NoPen);
   painter.setBrush(colour);
   painter.drawRects(rects);
+  painter.restore();
 }
 
 }  // namespace
@@ -48,13 +53,15 @@ void PaintLanes(QPainter& painter, const trace::LanesDrawing& drawing, QPointF o
     median.setWidthF(1.2);
     painter.setPen(median);
     painter.setBrush(Qt::NoBrush);
+    // As separate segments: a stroke with joins costs a polygon the size of the whole line.
+    std::vector<QPointF> segments;
     for (const auto& line : lane.medianLines) {
-      std::vector<QPointF> points;
-      points.reserve(line.size());
-      for (const trace::PixelPoint& p : line)
-        points.emplace_back(origin.x() + p.x, origin.y() + p.y);
-      painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+      for (std::size_t i = 1; i < line.size(); ++i) {
+        segments.emplace_back(origin.x() + line[i - 1].x, origin.y() + line[i - 1].y);
+        segments.emplace_back(origin.x() + line[i].x, origin.y() + line[i].y);
+      }
     }
+    painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
     FillBoxes(painter, lane.lossMarks, origin, QColor(0xD6, 0x27, 0x28));
     FillBoxes(painter, lane.clipMarks, origin, QColor(0x7B, 0x1F, 0xA2));
     // The lane's name and scale in its top left corner, over what is drawn there.
