@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 
 namespace vq::trace {
 namespace {
@@ -67,6 +69,31 @@ TEST(SafeTextTest, MarkupEscapingLeavesNothingThatOpensOrClosesMarkup) {
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeMarkup(c.text), c.markup) << c.text;
   EXPECT_EQ(MarkupFromLogText("<\xE9>"), "&lt;\xC3\xA9&gt;");
+}
+
+// Random bytes, as a damaged or hostile log holds them: whatever comes in, what goes into
+// markup is valid UTF-8 and holds no character that could open or close markup.
+TEST(SafeTextTest, RandomBytesBecomeValidUtf8WithoutMarkup) {
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> length(0, 40);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    for (int n = length(random); n > 0; --n) bytes += static_cast<char>(byte(random));
+    const std::string utf8 = Utf8FromLogText(bytes);
+    ASSERT_EQ(Utf8FromLogText(utf8), utf8);  // valid UTF-8 is kept as it is
+    const std::string markup = EscapeMarkup(utf8);
+    for (const char c : {'<', '>', '"', '\'', '\0'}) {
+      ASSERT_EQ(markup.find(c), std::string::npos) << static_cast<int>(c);
+    }
+    for (std::size_t at = markup.find('&'); at != std::string::npos;
+         at = markup.find('&', at + 1)) {
+      const std::string_view rest = std::string_view(markup).substr(at);
+      ASSERT_TRUE(rest.starts_with("&amp;") || rest.starts_with("&lt;") ||
+                  rest.starts_with("&gt;") || rest.starts_with("&quot;") ||
+                  rest.starts_with("&#39;"));
+    }
+  }
 }
 
 }  // namespace
