@@ -304,7 +304,7 @@ std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, Ser
 }
 
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                       const std::vector<Incident>& incidents, TimeRange range) {
+                       std::vector<Incident> incidents, TimeRange range) {
   TraceSummary summary;
   summary.skippedLines = columns.SkippedLines();
   summary.firstSkippedLine = columns.FirstSkippedLine();
@@ -351,9 +351,11 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
   for (int r = 0; r < SeriesCount; ++r) summary.locations[summary.byRank[r]].rank = r + 1;
 
   ForEachLocalOutageSecond(columns, slices, [&](LocalSeconds) { ++summary.localOutageS; });
-  for (const Incident& incident : incidents) {
-    if (!range.Overlaps(incident.start, incident.end)) continue;
-    summary.incidents.push_back(incident);
+  std::erase_if(incidents, [&](const Incident& incident) {
+    return !range.Overlaps(incident.start, incident.end);
+  });
+  summary.incidents = std::move(incidents);
+  for (const Incident& incident : summary.incidents) {
     if (incident.kind == IncidentKind::LocalOutage) {
       ++summary.localOutages;
       summary.longestLocalOutageS =

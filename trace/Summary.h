@@ -63,9 +63,9 @@ struct TraceSummary {
 };
 
 // The summary of the rows in the range, with the incidents (found over the whole file) that
-// touch it.
+// touch it. Hand the incidents over when they are not needed after: they are kept, not copied.
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                       const std::vector<Incident>& incidents, TimeRange range = {});
+                       std::vector<Incident> incidents, TimeRange range = {});
 
 // The best estimated call quality first. Ratings within RatingTolerance of each other count
 // as equal, and the lower p95 (then the lower median) goes first among them. A location that

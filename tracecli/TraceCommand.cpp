@@ -55,7 +55,7 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
 
   const trace::TraceColumns& columns = reader.Columns();
   const std::vector<trace::TimedBlock> timeline = trace::PlaceOnClock(columns);
-  const std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
+  std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
   trace::TimeRange range;
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
@@ -68,7 +68,8 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
     out << "Report written to " << *options.report << "\n";
     return 0;
   }
-  const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
+  const trace::TraceSummary summary =
+      trace::Summarize(columns, timeline, std::move(incidents), range);
   // With no window yet, showing the summary is what a bare run does too.
   if (options.format == OutputFormat::Json) {
     trace::WriteSummaryJson(out, summary, trace::SummarizeByHour(columns, timeline, range), path);
