@@ -8,6 +8,7 @@
 
 #include "htmlreport/LanesSvg.h"
 #include "trace/Decimation.h"
+#include "trace/HeatScale.h"
 #include "trace/Lanes.h"
 #include "trace/SafeText.h"
 #include "trace/SummaryText.h"
@@ -156,20 +157,11 @@ void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
   html += "</tbody></table>\n";
 }
 
-// White to the colour at `share` 1: a heat map's cell.
-std::string HeatColour(double share) {
-  share = std::clamp(share, 0.0, 1.0);
-  char colour[16];
-  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", 255,
-                static_cast<int>(255 - share * (255 - 0x70)), static_cast<int>(255 - share * 255));
-  return colour;
-}
-
-// Hours across, locations down (best first), one figure per cell, coloured from `good` (white)
-// to `bad` (deep orange).
+// Hours across, locations down (best first), one figure per cell, coloured on the scale the
+// window's heat map uses; dark cells get light text.
 template <typename Figure>
-void AppendHeatMap(std::string& html, const ReportInput& input, const char* caption, Figure figure,
-                   double good, double bad, int decimals) {
+void AppendHeatMap(std::string& html, const ReportInput& input, const char* caption,
+                   trace::HeatFigure heat, Figure figure, int decimals) {
   const trace::TraceSummary& s = input.summary;
   html += "<table class=\"heat\"><caption>" + std::string(caption) +
           "</caption><thead><tr><th>Location</th>";
@@ -181,13 +173,17 @@ void AppendHeatMap(std::string& html, const ReportInput& input, const char* capt
     html += "<tr><td>" + Text(s.locations[k].label) + "</td>";
     for (const trace::HourSummary& h : input.hours) {
       const LocationSummary& l = h.locations[k];
-      if (!l.Answered()) {
+      double badness = 0;
+      if (!trace::HeatBadness(l, heat, badness)) {
         html += "<td class=\"n\">-</td>";
         continue;
       }
-      const double value = figure(l);
-      html += "<td class=\"n\" style=\"background:" + HeatColour((value - good) / (bad - good)) +
-              "\">" + Fixed(value, decimals) + "</td>";
+      const trace::Rgb rgb = trace::HeatColour(badness);
+      char style[64];
+      std::snprintf(style, sizeof style, "background:#%02x%02x%02x;color:%s", rgb.r, rgb.g, rgb.b,
+                    badness > 0.55 ? "#fff" : "#111");
+      html += "<td class=\"n\" style=\"" + std::string(style) + "\">" + Fixed(figure(l), decimals) +
+              "</td>";
     }
     html += "</tr>\n";
   }
@@ -200,12 +196,11 @@ void AppendHours(std::string& html, const ReportInput& input) {
       "<h2>By clock hour</h2>\n<p class=\"meta\">Every day of the range folded onto the "
       "hours of one day.</p>\n";
   AppendHeatMap(
-      html, input, "Own loss % by clock hour", [](const LocationSummary& l) { return l.lossPct; },
-      0.0, 2.0, 2);
+      html, input, "Own loss % by clock hour", trace::HeatFigure::LossPct,
+      [](const LocationSummary& l) { return l.lossPct; }, 2);
   AppendHeatMap(
-      html, input, "p95 latency (ms) by clock hour",
-      [](const LocationSummary& l) { return static_cast<double>(l.p95Ms); },
-      static_cast<double>(input.summary.locations[input.summary.byRank[0]].p95Ms), 300.0, 0);
+      html, input, "p95 latency (ms) by clock hour", trace::HeatFigure::P95,
+      [](const LocationSummary& l) { return static_cast<double>(l.p95Ms); }, 0);
 }
 
 std::string IncidentFigures(const trace::TraceSummary& s, const Incident& incident) {
