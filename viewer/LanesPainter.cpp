@@ -1,9 +1,10 @@
 #include "viewer/LanesPainter.h"
 
 #include <QFontMetricsF>
-#include <QList>
 #include <QPainter>
+#include <QRect>
 #include <QRectF>
+#include <algorithm>
 #include <vector>
 
 #include "trace/SafeText.h"
@@ -16,18 +17,20 @@ QRectF At(const trace::PixelBox& box, QPointF origin) {
   return {origin.x() + box.x, origin.y() + box.y, box.width, box.height};
 }
 
-// Without antialiasing: upright rectangles need none, and with it each would be rasterised as a
-// polygon, which a long view's hundreds of bands across the plot's height make slow.
+// On whole pixels, without antialiasing: upright rectangles need neither, and the raster
+// engine then fills them directly; otherwise each is rasterised as a polygon, which a long
+// view's hundreds of translucent outages across the plot's height make slow.
 void FillBoxes(QPainter& painter, const std::vector<trace::PixelBox>& boxes, QPointF origin,
                const QColor& colour) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  QList<QRectF> rects;
-  rects.reserve(static_cast<qsizetype>(boxes.size()));
-  for (const trace::PixelBox& box : boxes) rects << At(box, origin);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(colour);
-  painter.drawRects(rects);
+  for (const trace::PixelBox& box : boxes) {
+    const int left = qRound(origin.x() + box.x);
+    const int top = qRound(origin.y() + box.y);
+    const int right = std::max(left + 1, qRound(origin.x() + box.Right()));
+    const int bottom = std::max(top + 1, qRound(origin.y() + box.Bottom()));
+    painter.fillRect(QRect(left, top, right - left, bottom - top), colour);
+  }
   painter.restore();
 }
 
@@ -41,7 +44,15 @@ void PaintLanes(QPainter& painter, const trace::LanesDrawing& drawing, QPointF o
     painter.fillRect(At(lane.box, origin), laneBackground);
   }
   FillBoxes(painter, drawing.gaps, origin, GapColour());
-  FillBoxes(painter, drawing.localOutages, origin, OutageColour());
+  // Opaque, as the translucent shading looks over a lane: blending hundreds of bands the
+  // plot's height is what would slow a long view down.
+  const QColor shade = OutageColour();
+  const double a = shade.alphaF();
+  const auto over = [a](int top, int below) { return static_cast<int>(top * a + below * (1 - a)); };
+  FillBoxes(
+      painter, drawing.localOutages, origin,
+      QColor(over(shade.red(), laneBackground.red()), over(shade.green(), laneBackground.green()),
+             over(shade.blue(), laneBackground.blue())));
   QFont font = painter.font();
   font.setPointSizeF(8);
   painter.setFont(font);

@@ -195,7 +195,16 @@ int main(int argc, char** argv) {
     window.Incidents()->ShowIncidents(more, window.Document()->Labels());
     std::printf("  incident list filled in %.0f ms; with one more at the end in %.1f ms\n", filled,
                 Ms(timer));
-    if (i == 1) BenchRedraws(window);
+    if (i == 1) {
+      // Both layouts of the chart: the lanes (the default) and the overlaid lines.
+      for (const auto& [name, layout] : {std::pair{"lanes", vq::viewer::ChartLayout::Lanes},
+                                         std::pair{"overlay", vq::viewer::ChartLayout::Overlay}}) {
+        window.SetLayout(layout);
+        std::printf("\n%s:", name);
+        BenchRedraws(window);
+      }
+      window.SetLayout(vq::viewer::ChartLayout::Lanes);
+    }
     if (i == argc - 1 && !windowPng.empty()) {
       window.RequestView(window.Document()->Extent());
       QApplication::processEvents();
