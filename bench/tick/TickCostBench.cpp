@@ -39,6 +39,7 @@ constexpr int MetricsGapMs = 20;
 // What a worker completes between two ticks at a few tens of milliseconds.
 constexpr int ProbesPerTick = 11;
 constexpr int DropEvery = 97;
+constexpr int NoteBatch = 100;
 
 // Gives the log its size: allocated blocks when the filesystem can, a sparse file otherwise.
 const char* MakeBigLog(const fs::path& path) {
@@ -132,6 +133,18 @@ int main(int argc, char** argv) {
     big.Tick(regional, timed);
   }
 
+  // The tick's note of every row for the metrics' last minute, on its own: part of the tick
+  // above, too small to see there on a loaded machine. Timed in batches, past the clock's cost.
+  Scene ring;
+  std::vector<double> noteUs;
+  for (int i = 0; i < WarmUpTicks + ticks; ++i) {
+    ring.Probe();
+    const std::int64_t start = vq::MonotonicNowNs();
+    for (int j = 0; j < NoteBatch; ++j) vq::RecordRecentTick(ring.board);
+    const std::int64_t end = vq::MonotonicNowNs();
+    if (i >= WarmUpTicks) noteUs.push_back(static_cast<double>(end - start) / 1000.0 / NoteBatch);
+  }
+
   // The text alone, without the file: what the export computes, apart from the disk.
   const vq::MetricsState state{.measuring = true, .startTimeMs = 0, .version = "1.0"};
   std::vector<double> textUs;
@@ -179,6 +192,9 @@ int main(int argc, char** argv) {
               b.medianUs, b.p99Us, bigBefore, bigAfter);
   std::printf("  ratio 1 GiB / empty:  median %8.2f      p99 %8.2f\n", b.medianUs / e.medianUs,
               b.p99Us / e.p99Us);
+  const Figures r = Summarise(noteUs);
+  std::printf("  of which the rows noted for the last minute: median %8.3f us   p99 %8.3f us\n",
+              r.medianUs, r.p99Us);
   const Figures t = Summarise(textUs);
   std::printf("metrics text built (%zu bytes, in memory):  median %8.1f us   p99 %8.1f us\n",
               textBytes, t.medianUs, t.p99Us);
