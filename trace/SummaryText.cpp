@@ -123,7 +123,8 @@ const char* IncidentKindName(IncidentKind kind) {
   return NamesOf(kind).json;
 }
 
-std::string SummaryAsText(const TraceSummary& summary, const std::string& fileName) {
+std::string SummaryAsText(const TraceSummary& summary, const std::string& fileName,
+                          const SummaryPaths* paths) {
   std::string text = "Trace of " + fileName + "\n";
   if (!summary.first) {
     text += "No data rows";
@@ -153,20 +154,33 @@ std::string SummaryAsText(const TraceSummary& summary, const std::string& fileNa
   }
   text += table.Text("");
 
-  text += "\nIncidents: " + Number(summary.incidents.size()) + "\n";
-  if (summary.incidents.empty()) return text;
-  TextTable incidents({false, false, true, false, false, true});
-  incidents.Add({"Start", "End", "Duration s", "Kind", "Locations", "Peak ms"});
-  for (const Incident& incident : summary.incidents) {
+  const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
+  text += "\nIncidents: " + Number(summary.incidents.size() + routeChanges) + "\n";
+  if (summary.incidents.empty() && routeChanges == 0) return text;
+  TextTable incidents({false, false, true, false, false, true, false});
+  incidents.Add({"Start", "End", "Duration s", "Kind", "Locations", "Peak ms", "Where"});
+  // Route changes join the list where they start.
+  const SeriesLabels labels = LabelsOf(summary);
+  std::size_t change = 0;
+  for (std::size_t i = 0; i < summary.incidents.size(); ++i) {
+    const Incident& incident = summary.incidents[i];
+    for (; change < routeChanges && paths->routeChanges[change].start < incident.start; ++change) {
+      incidents.Add(RouteChangeRow(paths->routeChanges[change], labels));
+    }
     incidents.Add({FormatIso(incident.start), FormatIso(incident.end),
                    Number(static_cast<std::uint64_t>(incident.Duration())),
                    NamesOf(incident.kind).text, LocationNames(summary, incident),
-                   incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""});
+                   incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : "",
+                   paths ? WhereText(paths->incidents[i]) : "-"});
+  }
+  for (; change < routeChanges; ++change) {
+    incidents.Add(RouteChangeRow(paths->routeChanges[change], labels));
   }
   return text + incidents.Text("");
 }
 
-std::string SummaryAsJson(const TraceSummary& summary, const std::string& fileName) {
+std::string SummaryAsJson(const TraceSummary& summary, const std::string& fileName,
+                          const SummaryPaths* paths) {
   std::string out;
   {
     JsonObject root(out);
@@ -209,9 +223,17 @@ std::string SummaryAsJson(const TraceSummary& summary, const std::string& fileNa
     locations += ']';
     std::string& incidents = root.Key("incidents");
     incidents += '[';
+    const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
+    const SeriesLabels labels = LabelsOf(summary);
+    std::size_t change = 0;
     for (std::size_t i = 0; i < summary.incidents.size(); ++i) {
       const Incident& incident = summary.incidents[i];
-      if (i > 0) incidents += ',';
+      for (; change < routeChanges && paths->routeChanges[change].start < incident.start;
+           ++change) {
+        if (incidents.back() != '[') incidents += ',';
+        incidents += RouteChangeJson(paths->routeChanges[change], labels);
+      }
+      if (incidents.back() != '[') incidents += ',';
       JsonObject entry(incidents);
       entry.Text("kind", IncidentKindName(incident.kind));
       entry.Raw("start", "\"" + FormatIso(incident.start) + "\"");
@@ -226,6 +248,11 @@ std::string SummaryAsJson(const TraceSummary& summary, const std::string& fileNa
       names += ']';
       entry.Raw("peak_ms",
                 incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : "null");
+      entry.Raw("path", IncidentPathJson(paths ? &paths->incidents[i] : nullptr));
+    }
+    for (; change < routeChanges; ++change) {
+      if (incidents.back() != '[') incidents += ',';
+      incidents += RouteChangeJson(paths->routeChanges[change], labels);
     }
     incidents += ']';
   }

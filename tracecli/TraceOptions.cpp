@@ -6,6 +6,7 @@ namespace vq::tracecli {
 
 const char* const TraceUsage =
     "Usage: velquor-trace [FILE] [--summary] [--format text|json] [--from TIME] [--to TIME]\n"
+    "       velquor-trace [FILE] --paths [--location LABEL] [--from TIME] [--to TIME]\n"
     "Tells what went wrong, when and where, from a Velquor Location Optimizer log, and which\n"
     "location serves you best.\n"
     "\n"
@@ -14,6 +15,10 @@ const char* const TraceUsage =
     "  --format FORMAT  text (aligned columns, the default) or json (one object)\n"
     "  --from TIME      only from this local time on, e.g. 2026-12-16T15:00:00\n"
     "  --to TIME        only up to this local time (not included)\n"
+    "  --paths          the route to each location from the path log: every hop's loss and\n"
+    "                   round trips, where the loss begins, and the route changes\n"
+    "  --location LABEL --paths for this location only (e.g. CEU-5)\n"
+    "  --paths-file PATH  the path log (default: vq_paths.jsonl beside the log)\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
     "\n"
@@ -43,7 +48,8 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       name.resize(equals);
     }
     const bool takesValue = name == "--format" || name == "--from" || name == "--to" ||
-                            name == "--png" || name == "--width" || name == "--height";
+                            name == "--png" || name == "--width" || name == "--height" ||
+                            name == "--location" || name == "--paths-file";
     if (!takesValue && value) return Error("option " + name + " takes no value");
     if (takesValue && !value) {
       if (i + 1 >= args.size()) return Error("option " + name + " needs a value");
@@ -51,6 +57,12 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
     }
     if (name == "--summary") {
       options.summary = true;
+    } else if (name == "--paths") {
+      options.paths = true;
+    } else if (name == "--location") {
+      options.location = *value;
+    } else if (name == "--paths-file") {
+      options.pathsFile = *value;
     } else if (name == "--help") {
       options.help = true;
     } else if (name == "--version") {
@@ -83,6 +95,7 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       return Error("unknown option " + name);
     }
   }
+  if (options.location && !options.paths) return Error("--location goes with --paths");
   if (options.from && options.to && *options.to <= *options.from) {
     return Error("--to must come after --from");
   }

@@ -20,6 +20,10 @@ struct TraceOptions {
   OutputFormat format = OutputFormat::Text;
   std::optional<trace::LocalSeconds> from;
   std::optional<trace::LocalSeconds> to;
+  // The route to each location, from the path log, rather than the summary.
+  bool paths = false;
+  std::optional<std::string> location;   // --paths for this location only
+  std::optional<std::string> pathsFile;  // the path log beside the log when not given
   bool help = false;
   bool version = false;
   // The chart drawn into a PNG without a display, at this size, rather than a window.

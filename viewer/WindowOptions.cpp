@@ -12,7 +12,8 @@ bool WantsWindow(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--") break;
     const std::string name = arg.substr(0, arg.find('='));
-    if (name == "--summary" || name == "--format" || name == "--help" || name == "--version") {
+    if (name == "--summary" || name == "--format" || name == "--help" || name == "--version" ||
+        name == "--paths") {
       return false;
     }
   }
