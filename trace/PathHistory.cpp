@@ -75,41 +75,65 @@ bool SameLocation(std::string_view traceLabel, std::string_view asked) {
          EqualIgnoringCase(WithoutPrefix(traceLabel), WithoutPrefix(asked));
 }
 
+PathVote MajorityVerdict(const PathHistory& history, const std::vector<std::size_t>& traces,
+                         bool byDelay) {
+  struct Count {
+    std::size_t count = 0;
+    std::size_t earliest = 0;
+    PathVerdict verdict;
+  };
+  std::array<Count, 5> counts{};
+  std::vector<int> partly;
+  for (const std::size_t i : traces) {
+    PathVerdict verdict = byDelay ? JudgeDelay(history.Traces()[i], history.LastReachedBefore(i))
+                                  : history.LossVerdict(i);
+    if (verdict.kind == PathVerdictKind::Clean) {
+      partly.insert(partly.end(), verdict.partlyAnswering.begin(), verdict.partlyAnswering.end());
+    }
+    Count& count = counts[static_cast<std::size_t>(verdict.kind)];
+    if (count.count++ == 0) {
+      count.earliest = i;
+      count.verdict = std::move(verdict);
+    }
+  }
+  const Count* best = nullptr;
+  for (const Count& count : counts) {
+    if (count.count == 0 || !Locates(count.verdict.kind)) continue;
+    if (best == nullptr || count.count > best->count ||
+        (count.count == best->count && count.earliest < best->earliest)) {
+      best = &count;
+    }
+  }
+  PathVote vote;
+  const Count& clean = counts[static_cast<std::size_t>(PathVerdictKind::Clean)];
+  if (best != nullptr) {
+    vote = {best->verdict, best->count};
+  } else if (!traces.empty() && clean.count == traces.size()) {
+    vote = {clean.verdict, clean.count};
+    std::sort(partly.begin(), partly.end());
+    partly.erase(std::unique(partly.begin(), partly.end()), partly.end());
+    vote.verdict.partlyAnswering = std::move(partly);
+  }
+  return vote;
+}
+
 IncidentPath JudgeIncident(const Incident& incident, const PathHistory& history,
                            const SeriesLabels& labels) {
   IncidentPath result;
   const auto [first, last] = history.Between(incident.start, incident.end + TraceGraceSeconds);
-  struct Vote {
-    int count = 0;
-    std::size_t earliest = 0;
-    PathVerdict verdict;
-  };
-  std::array<Vote, 5> votes{};
   for (std::size_t i = first; i < last; ++i) {
-    const PathTrace& trace = history.Traces()[i];
     if (incident.kind != IncidentKind::LocalOutage) {
-      const std::optional<int> series = SeriesOfLabel(labels, trace.location);
+      const std::optional<int> series = SeriesOfLabel(labels, history.Traces()[i].location);
       if (!series || !Concerns(incident, *series)) continue;
     }
     result.traces.push_back(i);
-    PathVerdict verdict = incident.kind == IncidentKind::LatencySpike
-                              ? JudgeDelay(trace, history.LastReachedBefore(i))
-                              : history.LossVerdict(i);
-    Vote& vote = votes[static_cast<std::size_t>(verdict.kind)];
-    if (vote.count++ == 0) {
-      vote.earliest = i;
-      vote.verdict = std::move(verdict);
-    }
   }
-  const Vote* best = nullptr;
-  for (const Vote& vote : votes) {
-    if (vote.count == 0 || !Locates(vote.verdict.kind)) continue;
-    if (best == nullptr || vote.count > best->count ||
-        (vote.count == best->count && vote.earliest < best->earliest)) {
-      best = &vote;
-    }
+  PathVote vote =
+      MajorityVerdict(history, result.traces, incident.kind == IncidentKind::LatencySpike);
+  if (vote.verdict.kind != PathVerdictKind::Clean) {
+    result.verdict = std::move(vote.verdict);
+    result.agreeing = vote.agreeing;
   }
-  if (best != nullptr) result.verdict = best->verdict;
   return result;
 }
 

@@ -46,9 +46,21 @@ std::optional<int> SeriesOfLabel(const SeriesLabels& labels, std::string_view la
 // "Location ", in any case.
 bool SameLocation(std::string_view traceLabel, std::string_view asked);
 
+// What a number of traces say together: the verdict most of those that locate the trouble
+// give (ties to the earliest), as its earliest trace has it; Unknown when none locates it
+// and Clean when they all show a clean route. A clean trace's partly answering hops are
+// the ones named.
+struct PathVote {
+  PathVerdict verdict;
+  std::size_t agreeing = 0;  // traces that gave it
+};
+PathVote MajorityVerdict(const PathHistory& history, const std::vector<std::size_t>& traces,
+                         bool byDelay);
+
 // What the traces taken during an incident say of where it happened.
 struct IncidentPath {
-  PathVerdict verdict;              // the majority's, as its earliest trace has it
+  PathVerdict verdict;  // Clean counts as Unknown here: the traces missed it
+  std::size_t agreeing = 0;
   std::vector<std::size_t> traces;  // those taken during it, indices into the history
 };
 

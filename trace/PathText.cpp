@@ -1,5 +1,6 @@
 #include "trace/PathText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -78,6 +79,9 @@ SummaryPaths PathsOfSummary(const TraceSummary& summary, const PathHistory& hist
   for (RouteChange& change : FindRouteChanges(history)) {
     if (range.Contains(change.end)) paths.routeChanges.push_back(std::move(change));
   }
+  // The list they join is ordered by start.
+  std::stable_sort(paths.routeChanges.begin(), paths.routeChanges.end(),
+                   [](const RouteChange& x, const RouteChange& y) { return x.start < y.start; });
   AddLatencyAround(paths.routeChanges, columns, timeline, labels);
   return paths;
 }

@@ -22,6 +22,7 @@ class TextTable {
  public:
   explicit TextTable(std::vector<bool> rightAligned) : right_(std::move(rightAligned)) {}
   void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+  void AddToLast(std::string cell) { rows_.back().push_back(std::move(cell)); }
   std::string Text(const std::string& indent) const {
     std::vector<std::size_t> widths(right_.size(), 0);
     for (const auto& row : rows_) {
@@ -157,8 +158,10 @@ std::string SummaryAsText(const TraceSummary& summary, const std::string& fileNa
   const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
   text += "\nIncidents: " + Number(summary.incidents.size() + routeChanges) + "\n";
   if (summary.incidents.empty() && routeChanges == 0) return text;
+  // Where an incident happened is known only from a path log.
   TextTable incidents({false, false, true, false, false, true, false});
-  incidents.Add({"Start", "End", "Duration s", "Kind", "Locations", "Peak ms", "Where"});
+  incidents.Add({"Start", "End", "Duration s", "Kind", "Locations", "Peak ms"});
+  if (paths) incidents.AddToLast("Where");
   // Route changes join the list where they start.
   const SeriesLabels labels = LabelsOf(summary);
   std::size_t change = 0;
@@ -170,8 +173,8 @@ std::string SummaryAsText(const TraceSummary& summary, const std::string& fileNa
     incidents.Add({FormatIso(incident.start), FormatIso(incident.end),
                    Number(static_cast<std::uint64_t>(incident.Duration())),
                    NamesOf(incident.kind).text, LocationNames(summary, incident),
-                   incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : "",
-                   paths ? WhereText(paths->incidents[i]) : "-"});
+                   incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""});
+    if (paths) incidents.AddToLast(WhereText(paths->incidents[i]));
   }
   for (; change < routeChanges; ++change) {
     incidents.Add(RouteChangeRow(paths->routeChanges[change], labels));

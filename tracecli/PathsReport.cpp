@@ -42,7 +42,7 @@ double Median(const std::vector<double>& sorted) {
 }
 
 // The location's traces in the range as one: every probe at its TTL, each trace's hops up to
-// its own server. The verdict of it is the range's.
+// its own server.
 trace::PathTrace Merged(const trace::PathHistory& history, const std::vector<std::size_t>& traces) {
   trace::PathTrace merged = history.Traces()[traces.back()];
   merged.hops.clear();
@@ -83,9 +83,13 @@ std::string HopTable(const trace::PathTrace& merged) {
   return Table(rows);
 }
 
-std::string VerdictLines(const trace::PathVerdict& verdict) {
+std::string VerdictLines(const trace::PathVerdict& verdict, std::size_t agreeing,
+                         std::size_t traces) {
   std::string text = "  Where: " + trace::PathVerdictText(verdict);
-  if (verdict.hop > 0) text += " (loss " + Fixed(verdict.lossPct) + " %)";
+  if (verdict.hop > 0) {
+    text += " (loss " + Fixed(verdict.lossPct) + " %; " + std::to_string(agreeing) + " of " +
+            std::to_string(traces) + " traces)";
+  }
   text += "\n";
   if (!verdict.partlyAnswering.empty()) {
     text += "  Answering only partly, which is no fault (it limits its own answers): hop";
@@ -132,7 +136,8 @@ std::string PathsAsText(const PathsReportInput& input) {
             (traces.size() == 1 ? " trace, " : " traces, ") + std::to_string(reached) +
             " reached the server, " + (merged.icmp ? "ICMP echo" : "UDP") + " probes\n";
     text += HopTable(merged);
-    text += VerdictLines(trace::JudgeLoss(merged, history.LastReachedBefore(traces.front())));
+    const trace::PathVote vote = trace::MajorityVerdict(history, traces, false);
+    text += VerdictLines(vote.verdict, vote.agreeing, traces.size());
     std::string changes;
     std::size_t count = 0;
     for (const trace::RouteChange& change : *input.routeChanges) {
