@@ -20,11 +20,6 @@ int ServerHop(const PathTrace& trace) {
   return last;
 }
 
-double Median(const std::vector<double>& sorted) {
-  const std::size_t n = sorted.size();
-  return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-}
-
 const HopFigures* AtTtl(const std::vector<HopFigures>& hops, int ttl) {
   const auto found = std::find_if(hops.begin(), hops.end(),
                                   [ttl](const HopFigures& hop) { return hop.ttl == ttl; });
@@ -97,6 +92,12 @@ PathVerdict NothingAnswered(const KnownRoute& known) {
 
 }  // namespace
 
+double HopFigures::MedianMs() const {
+  const std::size_t n = rttMs.size();
+  if (n == 0) return 0;
+  return n % 2 == 1 ? rttMs[n / 2] : (rttMs[n / 2 - 1] + rttMs[n / 2]) / 2;
+}
+
 std::vector<HopFigures> HopsOf(const PathTrace& trace) {
   const int server = trace.reached ? ServerHop(trace) : 0;
   std::vector<HopFigures> hops;
@@ -160,7 +161,7 @@ PathVerdict JudgeDelay(const PathTrace& trace, const PathTrace* lastReached) {
   const std::vector<const HopFigures*> answering = Answering(hops);
   if (answering.empty()) return NothingAnswered(known);
   std::vector<double> medians;
-  for (const HopFigures* hop : answering) medians.push_back(Median(hop->rttMs));
+  for (const HopFigures* hop : answering) medians.push_back(hop->MedianMs());
   const std::optional<int> length = trace.reached ? std::optional(ServerHop(trace)) : known.length;
   for (std::size_t i = 0; i < answering.size(); ++i) {
     const double base = i == 0 ? 0 : medians[i - 1];

@@ -39,6 +39,8 @@ struct HopFigures {
   std::vector<double> rttMs;  // the answered probes' round trips, sorted
   int Answered() const { return static_cast<int>(rttMs.size()); }
   double LossPct() const { return probes == 0 ? 0 : 100.0 * (probes - Answered()) / probes; }
+  // Of the answered probes; 0 without any.
+  double MedianMs() const;
 };
 
 // The trace's TTLs in order, up to the server's own hop when it answered.

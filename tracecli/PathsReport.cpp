@@ -36,11 +36,6 @@ std::string Table(const std::vector<std::vector<std::string>>& rows) {
   return text;
 }
 
-double Median(const std::vector<double>& sorted) {
-  const std::size_t n = sorted.size();
-  return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-}
-
 // The location's traces in the range as one: every probe at its TTL, each trace's hops up to
 // its own server.
 trace::PathTrace Merged(const trace::PathHistory& history, const std::vector<std::size_t>& traces) {
@@ -77,7 +72,7 @@ std::string HopTable(const trace::PathTrace& merged) {
     }
     const bool any = hop.Answered() > 0;
     rows.push_back({std::to_string(hop.ttl), any ? addresses : "*", Fixed(hop.LossPct()),
-                    any ? Fixed(hop.rttMs.front()) : "-", any ? Fixed(Median(hop.rttMs)) : "-",
+                    any ? Fixed(hop.rttMs.front()) : "-", any ? Fixed(hop.MedianMs()) : "-",
                     any ? Fixed(hop.rttMs.back()) : "-", std::to_string(hop.probes)});
   }
   return Table(rows);

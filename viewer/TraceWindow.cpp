@@ -21,6 +21,7 @@
 #include "viewer/ChartExport.h"
 #include "viewer/ChartView.h"
 #include "viewer/IncidentList.h"
+#include "viewer/PathDetails.h"
 #include "viewer/SummaryTable.h"
 #include "viewer/TraceChart.h"
 #include "viewer/ViewRange.h"
@@ -46,7 +47,8 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
       view_(new ChartView(chart_)),
       summary_(new SummaryTable),
       coverage_(new QLabel),
-      incidents_(new IncidentList) {
+      incidents_(new IncidentList),
+      path_(new PathDetails) {
   setWindowTitle("Velquor Trace");
   setAcceptDrops(true);
   coverage_->setWordWrap(true);
@@ -58,6 +60,7 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
   sideLayout->addWidget(summary_, 1);
   sideLayout->addWidget(new QLabel("Incidents (click one to see it):"));
   sideLayout->addWidget(incidents_, 1);
+  sideLayout->addWidget(path_, 1);
   auto* split = new QSplitter;
   split->addWidget(view_);
   split->addWidget(side);
@@ -85,6 +88,7 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
   connect(incidents_, &IncidentList::IncidentChosen, this,
           [this](trace::LocalSeconds start, trace::LocalSeconds end) {
             RequestView(AroundSpan(start, end, view_->Bounds()));
+            ShowPath(start, end);
           });
 
   resize(1400, 800);
@@ -131,6 +135,9 @@ std::optional<QString> TraceWindow::Open(const QString& path,
   const trace::TimeRange extent = document_->Extent();
   view_->SetBounds(extent);
   incidents_->Clear();
+  path_->Clear();
+  chosen_.reset();
+  pathsShown_ = document_->PathsGeneration();
   pending_ =
       view ? ClampView({std::max(view->from, extent.from), std::min(view->to, extent.to)}, extent)
            : extent;
@@ -269,10 +276,31 @@ void TraceWindow::ReadOn() {
     RequestView(view);
     following_ = true;
   }
+  if (document_->PathsGeneration() != pathsShown_) {
+    // New traces: the route marks and the details of the incident chosen.
+    pathsShown_ = document_->PathsGeneration();
+    if (!rowsCame) redraw_.start();
+    if (chosen_) path_->ShowIncident(*chosen_, *document_);
+  }
   if (incidentsStale_ && sinceSearch_.isValid() &&
       sinceSearch_.elapsed() >=
           std::max(MinSearchIntervalMs, SearchIntervalFactor * lastSearchMs_)) {
     FindIncidents();
+  }
+}
+
+void TraceWindow::ShowPath(trace::LocalSeconds start, trace::LocalSeconds end) {
+  chosen_.reset();
+  for (const trace::Incident& incident : document_->Incidents()) {
+    if (incident.start == start && incident.end == end) {
+      chosen_ = incident;
+      break;
+    }
+  }
+  if (chosen_) {
+    path_->ShowIncident(*chosen_, *document_);
+  } else {
+    path_->Clear();
   }
 }
 

@@ -19,6 +19,7 @@ namespace vq::viewer {
 
 class ChartView;
 class IncidentList;
+class PathDetails;
 class SummaryTable;
 class TraceChart;
 
@@ -56,6 +57,7 @@ class TraceWindow : public QMainWindow {
   ChartView* View_() const { return view_; }
   SummaryTable* Summary() const { return summary_; }
   IncidentList* Incidents() const { return incidents_; }
+  PathDetails* Path() const { return path_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -71,6 +73,8 @@ class TraceWindow : public QMainWindow {
   void Remember(const QString& path);
   void FillRecent();
   void Preset(trace::LocalSeconds seconds);
+  // The path of the incident of that span in the details.
+  void ShowPath(trace::LocalSeconds start, trace::LocalSeconds end);
   void FindIncidents();
   void TakeIncidents(std::uint64_t generation, std::vector<trace::Incident> found);
   // The summary of the view once it has settled, worked out on a thread of its own.
@@ -88,6 +92,10 @@ class TraceWindow : public QMainWindow {
   SummaryTable* summary_;
   QLabel* coverage_;
   IncidentList* incidents_;
+  PathDetails* path_;
+  // The path log's read that the chart and the details show.
+  std::uint64_t pathsShown_ = 0;
+  std::optional<trace::Incident> chosen_;
   QMenu* recent_ = nullptr;
   trace::TimeRange pending_{0, 1};
   bool incidentsPending_ = false;
