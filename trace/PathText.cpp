@@ -86,6 +86,12 @@ SummaryPaths PathsOfSummary(const TraceSummary& summary, const PathHistory& hist
   return paths;
 }
 
+std::string PathLogLine(const SummaryPaths& paths) {
+  return "Path log: " + paths.file + ", " + std::to_string(paths.traces) +
+         (paths.traces == 1 ? " trace, " : " traces, ") + std::to_string(paths.skippedLines) +
+         " lines skipped\n";
+}
+
 std::string WhereText(const IncidentPath& path) {
   if (path.traces.empty()) return "unknown (no trace)";
   return PathVerdictText(path.verdict);

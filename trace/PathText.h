@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace vq::trace {
 // What the path log adds to a summary: where each of its incidents happened, and the route
 // changes in its range.
 struct SummaryPaths {
+  std::string file;  // the path log read
+  std::uint64_t traces = 0;
+  std::uint64_t skippedLines = 0;
   std::vector<IncidentPath> incidents;  // one per incident of the summary, in its order
   std::vector<RouteChange> routeChanges;
 };
@@ -25,6 +29,9 @@ SeriesLabels LabelsOf(const TraceSummary& summary);
 
 // The "Where" cell of an incident: the verdict in words, or "unknown".
 std::string WhereText(const IncidentPath& path);
+
+// "Path log: FILE, N traces, M lines skipped".
+std::string PathLogLine(const SummaryPaths& paths);
 
 // `{verdict, hop, address, hops_total, loss_pct, traces, ...}`; "null" without a path log.
 std::string IncidentPathJson(const IncidentPath* path);

@@ -140,7 +140,9 @@ std::string SummaryAsText(const TraceSummary& summary, const std::string& fileNa
           Number(summary.localOutageS) + " s\n";
   text += "Lines skipped: " + Number(summary.skippedLines);
   if (summary.firstSkippedLine) text += " (first: line " + Number(*summary.firstSkippedLine) + ")";
-  text += "\nBest location: " + summary.locations[summary.byRank[0]].label + "\n\n";
+  text += "\n";
+  if (paths) text += PathLogLine(*paths);
+  text += "Best location: " + summary.locations[summary.byRank[0]].label + "\n\n";
 
   TextTable table({true, false, true, true, true, true, true, true, true, true, true, true});
   table.Add({"Rank", "Location", "Seconds", "Samples", "Median ms", "p95 ms", "Max ms", "Jitter ms",
@@ -198,6 +200,15 @@ std::string SummaryAsJson(const TraceSummary& summary, const std::string& fileNa
     root.Raw("skipped_lines", Number(summary.skippedLines));
     root.Raw("first_skipped_line",
              summary.firstSkippedLine ? Number(*summary.firstSkippedLine) : "null");
+    if (paths) {
+      root.Text("paths_file", paths->file);
+      root.Raw("paths_traces", Number(paths->traces));
+      root.Raw("paths_skipped_lines", Number(paths->skippedLines));
+    } else {
+      root.Raw("paths_file", "null");
+      root.Raw("paths_traces", "null");
+      root.Raw("paths_skipped_lines", "null");
+    }
     if (summary.first) {
       root.Text("best", summary.locations[summary.byRank[0]].label);
     } else {

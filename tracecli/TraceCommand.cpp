@@ -106,6 +106,9 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
   std::optional<trace::SummaryPaths> found;
   if (paths.reader) {
     found = trace::PathsOfSummary(summary, history, columns, timeline, range);
+    found->file = paths.path;
+    found->traces = paths.reader->Traces().size();
+    found->skippedLines = paths.reader->SkippedLines();
   }
   if (options.paths) {
     PathsReportInput input{&history, &found->routeChanges, paths.path, paths.reader->SkippedLines(),

@@ -87,6 +87,9 @@ class PathsCommandTest : public ::testing::Test {
 TEST_F(PathsCommandTest, JsonCarriesWhereEachIncidentHappened) {
   WritePaths();
   const Json summary = SummaryJson();
+  EXPECT_EQ(summary["paths_file"], PathsPath());
+  EXPECT_EQ(summary["paths_traces"], 8);
+  EXPECT_EQ(summary["paths_skipped_lines"], 1);
   const Json& incidents = summary["incidents"];
 
   const Json* local = Find(incidents, "local_outage");
@@ -128,6 +131,7 @@ TEST_F(PathsCommandTest, JsonCarriesWhereEachIncidentHappened) {
 
 TEST_F(PathsCommandTest, WithoutAPathLogThePathIsNull) {
   const Json summary = SummaryJson();
+  EXPECT_TRUE(summary["paths_file"].is_null());
   ASSERT_FALSE(summary["incidents"].empty());
   for (const Json& incident : summary["incidents"]) {
     EXPECT_NE(incident["kind"], "route_change");
@@ -153,6 +157,8 @@ TEST_F(PathsCommandTest, TextListsWhereAndRouteChanges) {
     if (line.find("route change") != std::string::npos && change.empty()) change = line;
   }
   EXPECT_NE(header.find("Where"), std::string::npos);
+  EXPECT_NE(run.out.find("Path log: " + PathsPath() + ", 8 traces, 1 lines skipped\n"),
+            std::string::npos);
   EXPECT_NE(local.find("your own network \u2014 the router at 192.168.1.1"), std::string::npos)
       << local;
   EXPECT_NE(change.find("Location CEU-5"), std::string::npos) << change;
