@@ -7,11 +7,12 @@
 
 namespace vq::viewer {
 
-TraceDocument::TraceDocument(std::string path, std::optional<trace::DateOrder> preferred)
+TraceDocument::TraceDocument(std::string path, std::optional<trace::DateOrder> preferred,
+                             std::optional<std::string> pathsFile)
     : path_(std::move(path)),
       preferred_(preferred),
       reader_(std::make_unique<trace::LogReader>(preferred)),
-      paths_(trace::PathLogBeside(path_)) {}
+      paths_(pathsFile ? *pathsFile : trace::PathLogBeside(path_)) {}
 
 bool TraceDocument::ReadOn() {
   std::error_code error;

@@ -20,7 +20,9 @@ namespace vq::viewer {
 // never fail; each ReadOn takes what was written since.
 class TraceDocument {
  public:
-  TraceDocument(std::string path, std::optional<trace::DateOrder> preferred);
+  // `pathsFile`: the path log, when not the one beside the log.
+  TraceDocument(std::string path, std::optional<trace::DateOrder> preferred,
+                std::optional<std::string> pathsFile = std::nullopt);
 
   // Reads on from where the last read stopped (from the start when the file was recreated
   // shorter) and places the rows on the clock; true when rows came in. Reads on the path log

@@ -117,9 +117,10 @@ void TraceWindow::BuildMenus() {
   presets->addAction("All", this, [this] { RequestView(view_->Bounds()); });
 }
 
-std::optional<QString> TraceWindow::Open(const QString& path,
-                                         std::optional<trace::TimeRange> view) {
-  auto document = std::make_unique<TraceDocument>(path.toStdString(), preferred_);
+std::optional<QString> TraceWindow::Open(const QString& path, std::optional<trace::TimeRange> view,
+                                         std::optional<std::string> pathsFile) {
+  auto document =
+      std::make_unique<TraceDocument>(path.toStdString(), preferred_, std::move(pathsFile));
   try {
     document->ReadOn();
   } catch (const trace::LogReadError& error) {

@@ -35,8 +35,10 @@ class TraceWindow : public QMainWindow {
   ~TraceWindow() override;
 
   // Opens a log and shows all of it (or `view` when given); the reason when it cannot be read.
+  // Its path log is the one beside it unless `pathsFile` names another.
   std::optional<QString> Open(const QString& path,
-                              std::optional<trace::TimeRange> view = std::nullopt);
+                              std::optional<trace::TimeRange> view = std::nullopt,
+                              std::optional<std::string> pathsFile = std::nullopt);
 
   // Asks for a view; it is drawn once the events in hand are handled, so a fast drag or a
   // spinning wheel draws only the latest.

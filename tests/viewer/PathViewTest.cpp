@@ -35,7 +35,7 @@ std::string Line(const std::vector<std::string>& hops, bool reached, const char*
 
 class PathViewTest : public ::testing::Test {
  protected:
-  void Open() {
+  void Open(bool elsewhere = false) {
     // The two-hour log has its local outage at 09:10:00 for 40 s.
     const auto log = test::WriteLog(dir_.Path(), test::TwoHourRecipe());
     const auto outage = trace::PathTrigger::LocalOutage;
@@ -46,7 +46,12 @@ class PathViewTest : public ::testing::Test {
                         Line(Silent, false, "North A", "2026-12-14T09:10:15+01:00", outage) +
                         Line(Silent, false, MarkupLabel, "2026-12-14T09:10:25+01:00", outage) +
                         Line(OtherRoute, true, "Centre C", "2026-12-14T09:30:00+01:00"));
-    ASSERT_FALSE(window_.Open(QString::fromStdString(log.string())));
+    std::optional<std::string> named;
+    if (elsewhere) {
+      named = (dir_.Path() / "named.jsonl").string();
+      std::filesystem::rename(dir_.Path() / trace::PathLogFileName, *named);
+    }
+    ASSERT_FALSE(window_.Open(QString::fromStdString(log.string()), std::nullopt, named));
     window_.show();
     ASSERT_TRUE(test::ProcessUntil([&] { return !window_.IncidentsPending(); }));
   }
@@ -101,6 +106,13 @@ TEST_F(PathViewTest, RouteChangesAreMarkedOnTheLineAsTheyComeIn) {
   ASSERT_TRUE(test::ProcessUntil([&] { return chart->RouteChangeMarks(2).size() == 2; }));
   EXPECT_EQ(chart->RouteChangeMarks(2).back().x(), static_cast<qreal>(change + 600));
   EXPECT_EQ(window_.Document()->Paths().RouteChanges().back().medianBeforeMs.has_value(), true);
+}
+
+TEST_F(PathViewTest, APathLogNamedElsewhere) {
+  Open(true);
+  EXPECT_EQ(window_.Chart()->RouteChangeMarks(2).size(), 1);
+  Choose("Local outage");
+  EXPECT_EQ(window_.Path()->Traces()->topLevelItemCount(), 3);
 }
 
 }  // namespace
