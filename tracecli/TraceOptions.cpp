@@ -7,6 +7,7 @@ namespace vq::tracecli {
 const char* const TraceUsage =
     "Usage: velquor-trace [FILE] [--summary] [--format text|json] [--from TIME] [--to TIME]\n"
     "                     [--incidents worst|all] [--by-hour [mos|loss]]\n"
+    "       velquor-trace [FILE] --paths [--location LABEL] [--from TIME] [--to TIME]\n"
     "Tells what went wrong, when and where, from a Velquor Location Optimizer log, and which\n"
     "location serves you best.\n"
     "\n"
@@ -19,6 +20,10 @@ const char* const TraceUsage =
     "  --by-hour [mos|loss]\n"
     "                   per clock hour of the day, all days together: each location's\n"
     "                   estimated call quality (mos, the default) or own loss %\n"
+    "  --paths          the route to each location from the path log: every hop's loss and\n"
+    "                   round trips, where the loss begins, and the route changes\n"
+    "  --location LABEL --paths for this location only (e.g. CEU-5)\n"
+    "  --paths-file PATH  the path log (default: vq_paths.jsonl beside the log)\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
     "\n"
@@ -49,7 +54,7 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
     }
     const bool takesValue = name == "--format" || name == "--from" || name == "--to" ||
                             name == "--png" || name == "--width" || name == "--height" ||
-                            name == "--incidents";
+                            name == "--incidents" || name == "--location" || name == "--paths-file";
     // Its value may be left out, so only a value it knows is taken from the next argument.
     if (name == "--by-hour" && !value && i + 1 < args.size() &&
         (args[i + 1] == "mos" || args[i + 1] == "loss")) {
@@ -64,6 +69,12 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
     }
     if (name == "--summary") {
       options.summary = true;
+    } else if (name == "--paths") {
+      options.paths = true;
+    } else if (name == "--location") {
+      options.location = *value;
+    } else if (name == "--paths-file") {
+      options.pathsFile = *value;
     } else if (name == "--help") {
       options.help = true;
     } else if (name == "--version") {
@@ -109,6 +120,7 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       return Error("unknown option " + name);
     }
   }
+  if (options.location && !options.paths) return Error("--location goes with --paths");
   if (options.from && options.to && *options.to <= *options.from) {
     return Error("--to must come after --from");
   }
