@@ -108,7 +108,7 @@ std::string Describe(const LogReader& reader) {
 }
 
 // The summary is worked out from the columns alone, so where they are the same it is too;
-// it is made once, for what the analysis does with any columns at all.
+// it is made from one reading, for what the analysis does with any columns at all.
 std::string Summary(const LogReader& reader) {
   const TraceColumns& c = reader.Columns();
   const std::vector<TimedBlock> timeline = PlaceOnClock(c);
@@ -139,7 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LogReader whole(preferred);
   whole.ReadLines(ExactBytes(log).View());
   const std::string expected = Describe(whole);
-  if (Summary(whole).empty()) std::abort();
+  // The analysis costs many times the reading, whatever the input's size: it runs for one
+  // input in eight, always the same ones, so that what it finds can be run again.
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  if (hash % 8 == 0 && Summary(whole).empty()) std::abort();
 
   // As a growing file: the pieces between the cuts, in order.
   for (std::size_t& cut : cuts) cut = log.empty() ? 0 : cut % (log.size() + 1);

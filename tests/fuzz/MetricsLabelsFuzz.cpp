@@ -46,12 +46,13 @@ std::optional<std::string> ReadValue(std::string_view& text) {
   return std::nullopt;
 }
 
-// The location and host of a sample line (name{location="…",host="…"[,le="…"]} value).
-std::pair<std::string, std::string> ReadSample(std::string_view line) {
+// The location and host of a sample line (name{location="…",host="…"[,le="…"]} value);
+// nothing for a sample of no location (the build's version).
+std::optional<std::pair<std::string, std::string>> ReadSample(std::string_view line) {
   const std::size_t brace = line.find('{');
   Check(brace != std::string_view::npos);
   line.remove_prefix(brace + 1);
-  std::string location;
+  std::optional<std::string> location;
   std::string host;
   while (true) {
     const std::size_t equals = line.find("=\"");
@@ -68,7 +69,8 @@ std::pair<std::string, std::string> ReadSample(std::string_view line) {
     line.remove_prefix(1);
   }
   Check(line.size() > 2 && line[1] == ' ' && line.find_first_of("\n\"") == std::string::npos);
-  return {location, host};
+  if (!location) return std::nullopt;
+  return std::pair(*location, host);
 }
 
 }  // namespace
@@ -103,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end + 1);
     if (line.starts_with('#') || line.find('{') == std::string_view::npos) continue;
-    seen.insert(ReadSample(line));
+    if (const auto sample = ReadSample(line)) seen.insert(*sample);
   }
   Check(seen == expected);
   return 0;
