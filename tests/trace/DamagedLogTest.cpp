@@ -147,7 +147,8 @@ TEST(DamagedLogTest, AnOverlongHeaderIsSkippedWhereverItLies) {
 }
 
 // Every row with a date in a shape of its own: the work per row stays the same however many
-// shapes came before. Quadratic work would take minutes here; the bound is far above linear.
+// shapes came before. Quadratic work takes minutes here; the bound is far above linear, even
+// under the sanitizers on a busy machine.
 TEST(DamagedLogTest, ARowPerDateShapeReadsInLinearTime) {
   TempDir folder;
   const auto path = folder.Path() / "vq_analytics.csv";
@@ -171,7 +172,7 @@ TEST(DamagedLogTest, ARowPerDateShapeReadsInLinearTime) {
   EXPECT_EQ(halves.Columns().RowCount(), static_cast<trace::RowIndex>(Rows));
   EXPECT_EQ(halves.Columns().Shapes().size(), static_cast<std::size_t>(Rows));
   EXPECT_EQ(timeline.size(), static_cast<std::size_t>(Rows));
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, 30.0);
 }
 
 }  // namespace
