@@ -1,8 +1,11 @@
-// The measuring program's command line over any arguments (NUL-separated in the input): no
-// crash, and an outcome that either opens the window with options, or prints help, the
-// version or an error and ends with the matching exit code.
+// The measuring program's command line over any arguments (NUL-separated in the input), read
+// with Qt's parser (Linux) or by hand (Windows): no crash, and an outcome that either opens
+// the window with options, or prints help, the version or an error and ends with the matching
+// exit code.
 
+#ifdef VQ_QT_COMMAND_LINE
 #include <QtGlobal>
+#endif
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,14 +19,18 @@ void Check(bool holds) {
   if (!holds) std::abort();
 }
 
+#ifdef VQ_QT_COMMAND_LINE
 void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+#endif
 
 }  // namespace
 
+#ifdef VQ_QT_COMMAND_LINE
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qInstallMessageHandler(QuietMessages);
   return 0;
 }
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args{std::string(vq::kProgramName)};
