@@ -62,12 +62,6 @@ std::string AffectedText(const trace::TraceSummary& summary, const Incident& inc
   return names;
 }
 
-trace::SeriesLabels LabelsOf(const trace::TraceSummary& summary) {
-  trace::SeriesLabels labels;
-  for (int k = 0; k < trace::SeriesCount; ++k) labels[k] = summary.locations[k].label;
-  return labels;
-}
-
 constexpr const char* Style =
     "body{font:15px/1.45 system-ui,sans-serif;color:#1b1b1b;margin:24px auto;max-width:1240px;"
     "padding:0 16px}h1{font-size:26px;margin:0 0 4px}h2{font-size:19px;margin:28px 0 8px;"
@@ -319,7 +313,7 @@ std::string HtmlReport(const ReportInput& input) {
   AppendHeader(html, input);
   if (s.first) {
     AppendAnswer(html, input);
-    const trace::SeriesLabels labels = LabelsOf(s);
+    const trace::SeriesLabels labels = trace::LabelsOf(s);
     const trace::TimeRange extent = trace::Extent(input.timeline);
     const trace::TimeRange view{std::max(extent.from, input.range.from),
                                 std::min(extent.to, input.range.to)};

@@ -212,7 +212,13 @@ std::size_t LogReader::ReadLines(std::string_view bytes) {
     }
     const char* const lineEnd = static_cast<const char*>(found);
     const char* const textEnd = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-    ReadLine(std::string_view(p, static_cast<std::size_t>(textEnd - p)));
+    // The same limit as for a line not yet whole, so that where the line falls in the buffer
+    // never decides whether it is read.
+    if (lineEnd - p > static_cast<std::ptrdiff_t>(MaxLineBytes)) {
+      Skip();
+    } else {
+      ReadLine(std::string_view(p, static_cast<std::size_t>(textEnd - p)));
+    }
     p = lineEnd + 1;
   }
   const auto used = static_cast<std::size_t>(p - begin);
@@ -241,9 +247,11 @@ const char* LogReader::ReadValuesWide(const char* p, RowValues& values) {
   if (classes.lineEnds == 0) return nullptr;
   const int lineEnd = std::countr_zero(classes.lineEnds);
   const std::uint64_t row = (std::uint64_t{1} << lineEnd) - 1;
-  // Digits and separators only; a field missing shows as one that runs past the line end.
+  // Digits and separators only, and a separator between every two of the fourteen fields: a
+  // row torn short (or one field too many) is the byte-wise reading's to refuse.
   std::uint64_t separators = classes.separators & row;
   if ((classes.nonDigits & row) != separators) return nullptr;
+  if (std::popcount(separators) != static_cast<int>(ValueFields) - 1) return nullptr;
   // Each field's end is known before any is read, so the numbers are read side by side.
   int start = 0;
   for (int field = 0; field < SeriesCount; ++field) {
@@ -262,7 +270,7 @@ const char* LogReader::ReadValuesWide(const char* p, RowValues& values) {
   }
   // The counts rarely change from one row to the next: the same text, the same numbers.
   const auto countsBytes = static_cast<std::size_t>(lineEnd - start);
-  if (countsBytes == countsText_.size &&
+  if (countsBytes != 0 && countsBytes == countsText_.size &&
       SameBytes32(p + start, countsText_.bytes.data(), countsBytes)) {
     values.counts = countsText_.counts;
   } else {
@@ -278,7 +286,6 @@ const char* LogReader::ReadValuesWide(const char* p, RowValues& values) {
       values.counts[field] = ReadDigits8(p + start, digits);
       start = end + 1;
     }
-    if (separators != 0) return nullptr;  // a field too many
     if (countsBytes <= countsText_.bytes.size()) {
       std::memcpy(countsText_.bytes.data(), p + countsStart, countsText_.bytes.size());
       countsText_.size = countsBytes;
@@ -402,15 +409,15 @@ std::optional<std::uint32_t> LogReader::DateIndex(std::string_view text) {
   if (const auto it = dateIndex_.find(key); it != dateIndex_.end()) return it->second;
   std::optional<DateText> date = RecognizeDate(text);
   if (!date) return std::nullopt;
-  std::uint32_t shape = 0;
-  while (shape < columns_.shapes_.size() && columns_.shapes_[shape].shape != date->shape) ++shape;
   std::uint8_t valid = 0;
   for (int order = 0; order < DateOrderCount; ++order) {
     if (date->days[order] != NoDay) valid |= static_cast<std::uint8_t>(1u << order);
   }
-  if (shape == columns_.shapes_.size()) {
-    columns_.shapes_.push_back({date->shape});
-  }
+  // Looked up, not searched for: a file may hold as many shapes as rows.
+  const auto [found, added] =
+      shapeIndex_.emplace(date->shape, static_cast<std::uint32_t>(columns_.shapes_.size()));
+  const std::uint32_t shape = found->second;
+  if (added) columns_.shapes_.push_back({date->shape});
   DateShape& entry = columns_.shapes_[shape];
   // A text that no order read so far makes a date is not of this file's format.
   if ((entry.possibleOrders & valid) == 0) return std::nullopt;
@@ -473,7 +480,9 @@ void LogReader::CountDateStep(std::uint32_t from, std::uint32_t to) {
   for (int order = 0; order < DateOrderCount; ++order) {
     const std::int64_t x = a.text.days[order];
     const std::int64_t y = b.text.days[order];
-    if (x != NoDay && y != NoDay && y > x) ++shape.increasing[order];
+    if (x == NoDay || y == NoDay) continue;
+    if (y > x) ++shape.increasing[order];
+    if (y == x + 1) ++shape.nextDay[order];
   }
 }
 

@@ -34,6 +34,8 @@ class LogReader {
 
   // The offset in the file of the first byte not yet read: where to read on from.
   std::uint64_t Offset() const { return offset_; }
+  // When the file read was last written (local time), as it was when last read.
+  void SetFileModified(std::optional<LocalSeconds> when) { columns_.fileModified_ = when; }
   std::uint64_t LinesRead() const { return lineNumber_; }
   const TraceColumns& Columns() const { return columns_; }
 
@@ -81,6 +83,7 @@ class LogReader {
   bool baselineKnown_ = false;
   std::array<std::uint64_t, SeriesCount> lastCounts_{};
   std::unordered_map<std::string, std::uint32_t> dateIndex_;
+  std::unordered_map<std::string, std::uint32_t> shapeIndex_;  // into TraceColumns::Shapes()
   // The first row's drop counts: a reader that starts within a file cannot know what they
   // rose from, until it is joined to the reader of the part before.
   std::array<std::uint64_t, SeriesCount> firstCounts_{};

@@ -17,20 +17,20 @@ bool LogReader::Join(LogReader&& next) {
   // texts are dates at all depends on the orders still open when each is met.
   std::vector<std::uint32_t> shapeOf(from.shapes_.size());
   for (std::size_t s = 0; s < from.shapes_.size(); ++s) {
-    const auto same = std::find_if(into.shapes_.begin(), into.shapes_.end(),
-                                   [&](const auto& a) { return a.shape == from.shapes_[s].shape; });
-    if (same == into.shapes_.end()) {
+    const auto same = shapeIndex_.find(from.shapes_[s].shape);
+    if (same == shapeIndex_.end()) {
       shapeOf[s] = static_cast<std::uint32_t>(into.shapes_.size() + s);  // placed below
-    } else if ((same->possibleOrders & from.shapes_[s].possibleOrders) == 0) {
+    } else if ((into.shapes_[same->second].possibleOrders & from.shapes_[s].possibleOrders) == 0) {
       return false;
     } else {
-      shapeOf[s] = static_cast<std::uint32_t>(same - into.shapes_.begin());
+      shapeOf[s] = same->second;
     }
   }
   for (std::size_t s = 0; s < from.shapes_.size(); ++s) {
     DateShape& shape = from.shapes_[s];
     if (shapeOf[s] >= into.shapes_.size()) {
       shapeOf[s] = static_cast<std::uint32_t>(into.shapes_.size());
+      shapeIndex_.emplace(shape.shape, shapeOf[s]);
       into.shapes_.push_back(std::move(shape));
       continue;
     }
@@ -38,6 +38,7 @@ bool LogReader::Join(LogReader&& next) {
     target.possibleOrders &= shape.possibleOrders;
     for (int order = 0; order < DateOrderCount; ++order) {
       target.increasing[order] += shape.increasing[order];
+      target.nextDay[order] += shape.nextDay[order];
     }
   }
 

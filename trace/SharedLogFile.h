@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "trace/LocalTime.h"
 #include "trace/LogReader.h"
 
 namespace vq::trace {
@@ -37,6 +39,8 @@ class SharedLogFile {
   std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size);
   // The file's size now. Throws LogReadError.
   std::uint64_t Size();
+  // When the file was last written, on the local clock; nothing where the system cannot say.
+  std::optional<LocalSeconds> ModifiedLocalTime();
 
  private:
   explicit SharedLogFile(std::intptr_t handle) : handle_(handle) {}

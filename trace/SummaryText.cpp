@@ -163,7 +163,7 @@ std::vector<std::size_t> WorstIncidents(const std::vector<Incident>& incidents, 
 }
 
 void WriteSummaryText(std::ostream& out, const TraceSummary& summary, const std::string& fileName,
-                      TextOptions options) {
+                      TextOptions options, const SummaryPaths* paths) {
   out << "Trace of " << fileName << "\n";
   if (!summary.first) {
     out << "No data rows";
@@ -178,7 +178,9 @@ void WriteSummaryText(std::ostream& out, const TraceSummary& summary, const std:
       << summary.localOutageS << " s\n";
   out << "Lines skipped: " << summary.skippedLines;
   if (summary.firstSkippedLine) out << " (first: line " << *summary.firstSkippedLine << ")";
-  out << "\nBest location: " << summary.locations[summary.byRank[0]].label << "\n\n";
+  out << "\n";
+  if (paths) out << PathLogLine(*paths);
+  out << "Best location: " << summary.locations[summary.byRank[0]].label << "\n\n";
 
   WriteTable(
       out,
@@ -208,27 +210,53 @@ void WriteSummaryText(std::ostream& out, const TraceSummary& summary, const std:
   out << "Your own line: " << OwnLineInWords(summary) << "\n";
 
   const std::vector<Incident>& all = summary.incidents;
-  out << "\nIncidents: " << all.size() << "\n";
-  if (all.empty()) return;
+  const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
+  out << "\nIncidents: " << all.size() + routeChanges << "\n";
+  if (all.empty() && routeChanges == 0) return;
   std::vector<std::size_t> listed;
   if (options.allIncidents || all.size() <= WorstIncidentsListed) {
     listed.resize(all.size());
     std::iota(listed.begin(), listed.end(), std::size_t{0});
   } else {
     listed = WorstIncidents(all, WorstIncidentsListed);
-    out << "The " << listed.size() << " worst (longest times locations affected), in time order; "
-        << all.size() - listed.size() << " more with --incidents all:\n";
+    out << "The " << listed.size() << " worst (longest times locations affected), in time order";
+    if (routeChanges > 0) out << ", and every route change";
+    out << "; " << all.size() - listed.size() << " more with --incidents all:\n";
   }
-  WriteTable(out, {false, false, true, false, false, true},
-             {"Start", "End", "Duration s", "Kind", "Locations", "Peak ms"}, listed.size(),
-             [&](std::size_t i) -> Row {
-               const Incident& incident = all[listed[i]];
-               return {FormatIso(incident.start),
-                       FormatIso(incident.end),
-                       Number(static_cast<std::uint64_t>(incident.Duration())),
-                       NamesOf(incident.kind).text,
-                       LocationNames(summary, incident),
-                       incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""};
+  // Route changes join the list where they start; rows count the listed incidents first.
+  struct Entry {
+    bool routeChange;
+    std::size_t index;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(listed.size() + routeChanges);
+  std::size_t change = 0;
+  for (const std::size_t i : listed) {
+    for (; change < routeChanges && paths->routeChanges[change].start < all[i].start; ++change) {
+      entries.push_back({true, change});
+    }
+    entries.push_back({false, i});
+  }
+  for (; change < routeChanges; ++change) entries.push_back({true, change});
+  const SeriesLabels labels = LabelsOf(summary);
+  Row header = {"Start", "End", "Duration s", "Kind", "Locations", "Peak ms"};
+  // Where an incident happened is known only from a path log.
+  if (paths) header.push_back("Where");
+  WriteTable(out, {false, false, true, false, false, true, false}, header, entries.size(),
+             [&](std::size_t e) -> Row {
+               if (entries[e].routeChange) {
+                 return RouteChangeRow(paths->routeChanges[entries[e].index], labels);
+               }
+               const Incident& incident = all[entries[e].index];
+               Row row = {
+                   FormatIso(incident.start),
+                   FormatIso(incident.end),
+                   Number(static_cast<std::uint64_t>(incident.Duration())),
+                   NamesOf(incident.kind).text,
+                   LocationNames(summary, incident),
+                   incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""};
+               if (paths) row.push_back(WhereText(paths->incidents[entries[e].index]));
+               return row;
              });
 }
 
@@ -257,7 +285,8 @@ void WriteLocationFields(JsonObject& entry, const LocationSummary& l) {
 }  // namespace
 
 void WriteSummaryJson(std::ostream& out, const TraceSummary& summary,
-                      const std::vector<HourSummary>& hours, const std::string& fileName) {
+                      const std::vector<HourSummary>& hours, const std::string& fileName,
+                      const SummaryPaths* paths) {
   std::string text;
   // Written out a part at a time: the incidents of a long noisy log add up.
   const auto flush = [&] {
@@ -278,6 +307,15 @@ void WriteSummaryJson(std::ostream& out, const TraceSummary& summary,
     root.Raw("skipped_lines", Number(summary.skippedLines));
     root.Raw("first_skipped_line",
              summary.firstSkippedLine ? Number(*summary.firstSkippedLine) : "null");
+    if (paths) {
+      root.Text("paths_file", paths->file);
+      root.Raw("paths_traces", Number(paths->traces));
+      root.Raw("paths_skipped_lines", Number(paths->skippedLines));
+    } else {
+      root.Raw("paths_file", "null");
+      root.Raw("paths_traces", "null");
+      root.Raw("paths_skipped_lines", "null");
+    }
     if (summary.first) {
       root.Text("best", summary.locations[summary.byRank[0]].label);
     } else {
@@ -319,9 +357,22 @@ void WriteSummaryJson(std::ostream& out, const TraceSummary& summary,
     hourList += ']';
     std::string& incidents = root.Key("incidents");
     incidents += '[';
+    const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
+    const SeriesLabels labels = LabelsOf(summary);
+    std::size_t change = 0;
+    bool firstEntry = true;
+    const auto separate = [&] {
+      if (!firstEntry) incidents += ',';
+      firstEntry = false;
+    };
     for (std::size_t i = 0; i < summary.incidents.size(); ++i) {
       const Incident& incident = summary.incidents[i];
-      if (i > 0) incidents += ',';
+      for (; change < routeChanges && paths->routeChanges[change].start < incident.start;
+           ++change) {
+        separate();
+        incidents += RouteChangeJson(paths->routeChanges[change], labels);
+      }
+      separate();
       {
         JsonObject entry(incidents);
         entry.Text("kind", IncidentKindName(incident.kind));
@@ -339,8 +390,13 @@ void WriteSummaryJson(std::ostream& out, const TraceSummary& summary,
         names += ']';
         entry.Raw("peak_ms",
                   incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : "null");
+        entry.Raw("path", IncidentPathJson(paths ? &paths->incidents[i] : nullptr));
       }
       if (text.size() > 1 << 16) flush();
+    }
+    for (; change < routeChanges; ++change) {
+      separate();
+      incidents += RouteChangeJson(paths->routeChanges[change], labels);
     }
     incidents += ']';
   }
@@ -385,16 +441,16 @@ void WriteHourTable(std::ostream& out, const TraceSummary& summary,
 }
 
 std::string SummaryAsText(const TraceSummary& summary, const std::string& fileName,
-                          TextOptions options) {
+                          TextOptions options, const SummaryPaths* paths) {
   std::ostringstream out;
-  WriteSummaryText(out, summary, fileName, options);
+  WriteSummaryText(out, summary, fileName, options, paths);
   return out.str();
 }
 
 std::string SummaryAsJson(const TraceSummary& summary, const std::vector<HourSummary>& hours,
-                          const std::string& fileName) {
+                          const std::string& fileName, const SummaryPaths* paths) {
   std::ostringstream out;
-  WriteSummaryJson(out, summary, hours, fileName);
+  WriteSummaryJson(out, summary, hours, fileName, paths);
   return out.str();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "trace/PathText.h"
 #include "trace/Summary.h"
 
 namespace vq::trace {
@@ -17,13 +18,15 @@ struct TextOptions {
 };
 
 // The summary table, best location first, what it means in words, and the incident list, as
-// aligned text; written as it is made.
+// aligned text; written as it is made. With the path log's findings, where each incident
+// happened and the route changes among them.
 void WriteSummaryText(std::ostream& out, const TraceSummary& summary, const std::string& fileName,
-                      TextOptions options = {});
+                      TextOptions options = {}, const SummaryPaths* paths = nullptr);
 
 // The same, and the hours of the day, as one JSON object; times are ISO 8601 local times.
 void WriteSummaryJson(std::ostream& out, const TraceSummary& summary,
-                      const std::vector<HourSummary>& hours, const std::string& fileName);
+                      const std::vector<HourSummary>& hours, const std::string& fileName,
+                      const SummaryPaths* paths = nullptr);
 
 enum class HourFigure { Mos, LossPct };
 
@@ -33,9 +36,9 @@ void WriteHourTable(std::ostream& out, const TraceSummary& summary,
                     HourFigure figure);
 
 std::string SummaryAsText(const TraceSummary& summary, const std::string& fileName,
-                          TextOptions options = {});
+                          TextOptions options = {}, const SummaryPaths* paths = nullptr);
 std::string SummaryAsJson(const TraceSummary& summary, const std::vector<HourSummary>& hours,
-                          const std::string& fileName);
+                          const std::string& fileName, const SummaryPaths* paths = nullptr);
 
 // "Location Nordic-1: estimated call quality 4.39 (R 92.4), median 18 ms, own loss 0.01 %",
 // or why there is no best location.

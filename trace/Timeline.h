@@ -21,8 +21,10 @@ struct TimedBlock {
 inline constexpr LocalSeconds ClockStepToleranceSeconds = 5;
 
 // Chooses, for every date format in the file, which number is the day and which the month
-// (the reading that keeps the times going forward, then the reader's preference, then day
-// first), and places every block on the clock. Cheap: one step per block and per date.
+// (the reading that keeps the times going forward, a day at a time where it can; then the one that
+// puts the format's last row closest to when the file was last written, never more than a day after
+// it; then a two-digit year last; then the reader's preference; then day first), and places every
+// block on the clock. Cheap: one step per block and per date.
 std::vector<TimedBlock> PlaceOnClock(const TraceColumns& columns);
 
 // The order chosen for the shape of date texts given (an index into TraceColumns::Shapes()).

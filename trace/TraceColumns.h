@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "trace/DateText.h"
+#include "trace/LocalTime.h"
 
 namespace vq::trace {
 
@@ -47,6 +48,7 @@ struct DateShape {
   std::string shape;
   std::uint8_t possibleOrders = 0x3F;  // bit per DateOrder valid for every text so far
   std::array<std::uint32_t, DateOrderCount> increasing{};  // date changes going forward
+  std::array<std::uint32_t, DateOrderCount> nextDay{};     // of those, to the day after
 };
 
 struct DateEntry {
@@ -84,6 +86,8 @@ class TraceColumns {
   // The reader's own preference where day and month stay ambiguous.
   std::optional<DateOrder> PreferredOrder() const { return preferredOrder_; }
   void SetPreferredOrder(std::optional<DateOrder> order) { preferredOrder_ = order; }
+  // When the file was last written, on the local clock: its last row was written up to then.
+  std::optional<LocalSeconds> FileModified() const { return fileModified_; }
 
   std::size_t MemoryBytes() const;
 
@@ -114,6 +118,7 @@ class TraceColumns {
   std::uint64_t skippedLines_ = 0;
   std::optional<std::uint64_t> firstSkippedLine_;
   std::optional<DateOrder> preferredOrder_;
+  std::optional<LocalSeconds> fileModified_;
 };
 
 }  // namespace vq::trace

@@ -8,6 +8,7 @@ const char* const TraceUsage =
     "Usage: velquor-trace [FILE] [--summary] [--format text|json] [--from TIME] [--to TIME]\n"
     "                     [--incidents worst|all] [--by-hour [mos|loss]]\n"
     "       velquor-trace [FILE] --report OUT.html [--from TIME] [--to TIME]\n"
+    "       velquor-trace [FILE] --paths [--location LABEL] [--from TIME] [--to TIME]\n"
     "Tells what went wrong, when and where, from a Velquor Location Optimizer log, and which\n"
     "location serves you best.\n"
     "\n"
@@ -21,6 +22,10 @@ const char* const TraceUsage =
     "  --by-hour [mos|loss]\n"
     "                   per clock hour of the day, all days together: each location's\n"
     "                   estimated call quality (mos, the default) or own loss %\n"
+    "  --paths          the route to each location from the path log: every hop's loss and\n"
+    "                   round trips, where the loss begins, and the route changes\n"
+    "  --location LABEL --paths for this location only (e.g. CEU-5)\n"
+    "  --paths-file PATH  the path log (default: vq_paths.jsonl beside the log)\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
     "\n"
@@ -51,7 +56,8 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
     }
     const bool takesValue = name == "--format" || name == "--from" || name == "--to" ||
                             name == "--png" || name == "--report" || name == "--width" ||
-                            name == "--height" || name == "--incidents";
+                            name == "--height" || name == "--incidents" || name == "--location" ||
+                            name == "--paths-file";
     // Its value may be left out, so only a value it knows is taken from the next argument.
     if (name == "--by-hour" && !value && i + 1 < args.size() &&
         (args[i + 1] == "mos" || args[i + 1] == "loss")) {
@@ -66,6 +72,12 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
     }
     if (name == "--summary") {
       options.summary = true;
+    } else if (name == "--paths") {
+      options.paths = true;
+    } else if (name == "--location") {
+      options.location = *value;
+    } else if (name == "--paths-file") {
+      options.pathsFile = *value;
     } else if (name == "--help") {
       options.help = true;
     } else if (name == "--version") {
@@ -113,11 +125,13 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       return Error("unknown option " + name);
     }
   }
-  if (options.report &&
-      (options.png || options.summary || options.byHour || options.format != OutputFormat::Text)) {
+  if (options.report && (options.png || options.summary || options.byHour || options.paths ||
+                         options.format != OutputFormat::Text)) {
     return Error(
-        "--report writes the report alone, without --png, --summary, --by-hour or --format");
+        "--report writes the report alone, without --png, --summary, --by-hour, --paths or "
+        "--format");
   }
+  if (options.location && !options.paths) return Error("--location goes with --paths");
   if (options.from && options.to && *options.to <= *options.from) {
     return Error("--to must come after --from");
   }

@@ -24,6 +24,10 @@ struct TraceOptions {
   // The table by clock hour, of this figure, instead of the summary.
   std::optional<trace::HourFigure> byHour;
   bool allIncidents = false;  // the text lists every incident, not only the worst
+  // The route to each location, from the path log, rather than the summary.
+  bool paths = false;
+  std::optional<std::string> location;   // --paths for this location only
+  std::optional<std::string> pathsFile;  // the path log beside the log when not given
   bool help = false;
   bool version = false;
   // The chart drawn into a PNG without a display, at this size, rather than a window.

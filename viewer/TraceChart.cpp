@@ -19,6 +19,7 @@ namespace {
 constexpr int PixelsPerTimeLabel = 110;
 constexpr qreal LineWidth = 1.5;
 constexpr qreal TickSize = 3;
+constexpr qreal RouteMarkSize = 5;
 // Behind every item of the chart (the grid, the axes, the legend keys), and over them all.
 constexpr qreal BehindZ = -100;
 constexpr qreal OverZ = 1000;
@@ -182,8 +183,10 @@ std::size_t TraceChart::ShowLanes(const TraceDocument& document, int columns) {
   layout.laneGap = 4;
   std::array<int, trace::SeriesCount> order{};
   for (int k = 0; k < trace::SeriesCount; ++k) order[k] = k;
-  lanes_ = trace::DrawLanes(document.FigureLanes(view_, columns), document.Timeline(),
-                            document.Incidents(), document.Labels(), order, layout);
+  const trace::LaneFigures figures = document.FigureLanes(view_, columns);
+  MarkRouteChanges(document, figures.decimated);
+  lanes_ = trace::DrawLanes(figures, document.Timeline(), document.Incidents(), document.Labels(),
+                            order, layout);
   std::size_t total = 0;
   for (const trace::LaneDrawing& lane : lanes_.lanes) {
     total += lane.bands.size() + lane.lossMarks.size();
@@ -225,6 +228,7 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
     }
     total += static_cast<std::size_t>(line.size() + ticks.size());
   }
+  MarkRouteChanges(document, d);
   std::vector<trace::TimeRange> outages;
   for (const trace::Incident& incident : document.Incidents()) {
     if (incident.kind == trace::IncidentKind::LocalOutage &&
@@ -242,6 +246,36 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
   gaps_ = JoinBands(trace::GapsIn(document.Timeline(), view), 0, pixel);
   FitLayers();
   return total;
+}
+
+void TraceChart::MarkRouteChanges(const TraceDocument& document, const trace::Decimated& d) {
+  for (QList<QPointF>& marks : routeMarks_) marks.clear();
+  if (d.columns <= 0) return;
+  for (const trace::RouteChange& change : document.Paths().RouteChanges()) {
+    if (change.end < d.from || change.end >= d.to) continue;
+    const std::optional<int> k = trace::SeriesOfLabel(document.Labels(), change.location);
+    if (!k) continue;
+    // On the line where it has a sample there, at its foot where it has none.
+    const trace::ColumnValue& v = d.series[*k][d.ColumnOf(change.end)];
+    routeMarks_[*k] << QPointF(static_cast<qreal>(change.end), v.HasSample() ? v.last : 0);
+  }
+}
+
+void TraceChart::PaintRouteMarks(QPainter& painter) const {
+  const AxisMap map = Mapping();
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    if (!lines_[k]->isVisible() || routeMarks_[k].isEmpty()) continue;
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(LocationColour(k));
+    for (const QPointF& mark : routeMarks_[k]) {
+      // A triangle pointing down at the line, so the line itself stays visible.
+      const QPointF at = map(mark);
+      const QPointF corners[] = {at,
+                                 {at.x() - RouteMarkSize, at.y() - 2 * RouteMarkSize},
+                                 {at.x() + RouteMarkSize, at.y() - 2 * RouteMarkSize}};
+      painter.drawPolygon(corners, 3);
+    }
+  }
 }
 
 TraceChart::AxisMap TraceChart::Mapping() const {
@@ -279,6 +313,20 @@ void TraceChart::PaintOver(QPainter& painter) const {
     for (int k = 0; k < trace::SeriesCount; ++k) visible[k] = lines_[k]->isVisible();
     const QRectF plot = plotArea();
     PaintLanes(painter, lanes_, QPointF(plot.left(), plot.top() - 4), visible);
+    // Route changes at the top of their lane, pointing down into it.
+    const AxisMap map = Mapping();
+    for (const trace::LaneDrawing& lane : lanes_.lanes) {
+      if (!visible[lane.series]) continue;
+      painter.setPen(QPen(Qt::black, 1));
+      painter.setBrush(LocationColour(lane.series));
+      for (const QPointF& mark : routeMarks_[lane.series]) {
+        const QPointF at(map.X(mark.x()), plot.top() - 4 + lane.box.y + 2 * RouteMarkSize);
+        const QPointF corners[] = {at,
+                                   {at.x() - RouteMarkSize, at.y() - 2 * RouteMarkSize},
+                                   {at.x() + RouteMarkSize, at.y() - 2 * RouteMarkSize}};
+        painter.drawPolygon(corners, 3);
+      }
+    }
     return;
   }
   painter.save();
@@ -312,6 +360,7 @@ void TraceChart::PaintOver(QPainter& painter) const {
   painter.setBrush(TickColour());
   painter.drawRects(ticks);
   PaintBands(painter, gaps_, GapColour());
+  PaintRouteMarks(painter);
   painter.restore();
 }
 

@@ -62,6 +62,8 @@ class TraceChart : public QChart {
   const QList<QPointF>& LinePoints(int k) const { return points_[k]; }
   const QList<QPointF>& LossTicks(int k) const { return ticks_[k]; }
   const std::vector<Band>& OutageBands() const { return outages_; }
+  // Where a location's route changed, on its line: at the first trace of the new route.
+  const QList<QPointF>& RouteChangeMarks(int k) const { return routeMarks_[k]; }
   const std::vector<Band>& GapBands() const { return gaps_; }
   // Hides or shows a location's line and ticks; its legend entry stays, greyed out.
   void SetLocationVisible(int k, bool visible);
@@ -81,6 +83,8 @@ class TraceChart : public QChart {
   void PaintOver(QPainter& painter) const;
   void PaintBands(QPainter& painter, const std::vector<Band>& bands, const QColor& colour) const;
   std::size_t ShowLanes(const TraceDocument& document, int columns);
+  void PaintRouteMarks(QPainter& painter) const;
+  void MarkRouteChanges(const TraceDocument& document, const trace::Decimated& d);
 
   std::array<QLineSeries*, trace::SeriesCount> lines_{};
   // Empty series: their legend entries name the bands.
@@ -94,6 +98,7 @@ class TraceChart : public QChart {
   qreal top_ = 10;
   std::array<QList<QPointF>, trace::SeriesCount> points_;
   std::array<QList<QPointF>, trace::SeriesCount> ticks_;
+  std::array<QList<QPointF>, trace::SeriesCount> routeMarks_;
   std::vector<Band> outages_;
   std::vector<Band> gaps_;
   ChartLayout layout_ = ChartLayout::Lanes;

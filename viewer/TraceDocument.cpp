@@ -7,10 +7,12 @@
 
 namespace vq::viewer {
 
-TraceDocument::TraceDocument(std::string path, std::optional<trace::DateOrder> preferred)
+TraceDocument::TraceDocument(std::string path, std::optional<trace::DateOrder> preferred,
+                             std::optional<std::string> pathsFile)
     : path_(std::move(path)),
       preferred_(preferred),
-      reader_(std::make_unique<trace::LogReader>(preferred)) {}
+      reader_(std::make_unique<trace::LogReader>(preferred)),
+      paths_(pathsFile ? *pathsFile : trace::PathLogBeside(path_)) {}
 
 bool TraceDocument::ReadOn() {
   std::error_code error;
@@ -22,11 +24,23 @@ bool TraceDocument::ReadOn() {
   }
   const trace::RowIndex before = reader_->Columns().RowCount();
   trace::ReadLogFile(path_, *reader_);
-  if (!recreated && reader_->Columns().RowCount() == before) return false;
-  pyramid_.Update(reader_->Columns());
-  timeline_ = trace::PlaceOnClock(reader_->Columns());
-  extent_ = trace::Extent(timeline_);
-  return true;
+  const bool rowsCame = recreated || reader_->Columns().RowCount() != before;
+  if (rowsCame) {
+    pyramid_.Update(reader_->Columns());
+    timeline_ = trace::PlaceOnClock(reader_->Columns());
+    extent_ = trace::Extent(timeline_);
+  }
+  // The path log is an addition: one that cannot be read leaves the chart as it is.
+  bool tracesCame = false;
+  try {
+    tracesCame = paths_.ReadOn();
+  } catch (const trace::LogReadError&) {
+  }
+  if (tracesCame || rowsCame) {
+    paths_.UpdateLatency(reader_->Columns(), timeline_, Labels(), extent_.to);
+  }
+  if (tracesCame) ++pathsGeneration_;
+  return rowsCame;
 }
 
 trace::Decimated TraceDocument::Decimate(trace::TimeRange view, int columns) const {

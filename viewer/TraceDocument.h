@@ -9,6 +9,7 @@
 #include "trace/Incidents.h"
 #include "trace/Lanes.h"
 #include "trace/LogReader.h"
+#include "trace/PathLogFollower.h"
 #include "trace/RowPyramid.h"
 #include "trace/Summary.h"
 #include "trace/Timeline.h"
@@ -20,12 +21,18 @@ namespace vq::viewer {
 // never fail; each ReadOn takes what was written since.
 class TraceDocument {
  public:
-  TraceDocument(std::string path, std::optional<trace::DateOrder> preferred);
+  // `pathsFile`: the path log, when not the one beside the log.
+  TraceDocument(std::string path, std::optional<trace::DateOrder> preferred,
+                std::optional<std::string> pathsFile = std::nullopt);
 
   // Reads on from where the last read stopped (from the start when the file was recreated
-  // shorter) and places the rows on the clock; true when rows came in. Throws
-  // trace::LogReadError.
+  // shorter) and places the rows on the clock; true when rows came in. Reads on the path log
+  // beside it too. Throws trace::LogReadError.
   bool ReadOn();
+  // The traces of the path log beside the log and its route changes; counts the reads that
+  // changed them.
+  const trace::PathLogFollower& Paths() const { return paths_; }
+  std::uint64_t PathsGeneration() const { return pathsGeneration_; }
   // Works out the incidents of the rows read so far. Apart from reading: on a big file it
   // takes seconds, and the chart can be shown before. It only reads the columns, so it may run
   // on another thread while nothing reads on.
@@ -55,6 +62,8 @@ class TraceDocument {
   std::vector<trace::TimedBlock> timeline_;
   std::vector<trace::Incident> incidents_;
   trace::TimeRange extent_{0, 0};
+  trace::PathLogFollower paths_;
+  std::uint64_t pathsGeneration_ = 0;
 };
 
 }  // namespace vq::viewer

@@ -25,6 +25,7 @@
 #include "viewer/ChartView.h"
 #include "viewer/HourHeatMap.h"
 #include "viewer/IncidentList.h"
+#include "viewer/PathDetails.h"
 #include "viewer/SummaryTable.h"
 #include "viewer/TraceChart.h"
 #include "viewer/ViewRange.h"
@@ -51,7 +52,8 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
       summary_(new SummaryTable),
       coverage_(new QLabel),
       incidents_(new IncidentList),
-      hours_(new HourView) {
+      hours_(new HourView),
+      path_(new PathDetails) {
   setWindowTitle("Velquor Trace");
   setAcceptDrops(true);
   coverage_->setWordWrap(true);
@@ -66,6 +68,7 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
   incidentLayout->setContentsMargins(0, 0, 0, 0);
   incidentLayout->addWidget(new QLabel("Click one to see it:"));
   incidentLayout->addWidget(incidents_, 1);
+  incidentLayout->addWidget(path_, 1);
   auto* tabs = new QTabWidget;
   tabs->addTab(incidentPage, "Incidents");
   tabs->addTab(hours_, "By hour");
@@ -97,6 +100,7 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
   connect(incidents_, &IncidentList::IncidentChosen, this,
           [this](trace::LocalSeconds start, trace::LocalSeconds end) {
             RequestView(AroundSpan(start, end, view_->Bounds()));
+            ShowPath(start, end);
           });
 
   resize(1400, 800);
@@ -136,9 +140,10 @@ void TraceWindow::BuildMenus() {
   presets->addAction("All", this, [this] { RequestView(view_->Bounds()); });
 }
 
-std::optional<QString> TraceWindow::Open(const QString& path,
-                                         std::optional<trace::TimeRange> view) {
-  auto document = std::make_unique<TraceDocument>(path.toStdString(), preferred_);
+std::optional<QString> TraceWindow::Open(const QString& path, std::optional<trace::TimeRange> view,
+                                         std::optional<std::string> pathsFile) {
+  auto document =
+      std::make_unique<TraceDocument>(path.toStdString(), preferred_, std::move(pathsFile));
   try {
     document->ReadOn();
   } catch (const trace::LogReadError& error) {
@@ -154,6 +159,9 @@ std::optional<QString> TraceWindow::Open(const QString& path,
   const trace::TimeRange extent = document_->Extent();
   view_->SetBounds(extent);
   incidents_->Clear();
+  path_->Clear();
+  chosen_.reset();
+  pathsShown_ = document_->PathsGeneration();
   pending_ =
       view ? ClampView({std::max(view->from, extent.from), std::min(view->to, extent.to)}, extent)
            : extent;
@@ -300,10 +308,31 @@ void TraceWindow::ReadOn() {
     RequestView(view);
     following_ = true;
   }
+  if (document_->PathsGeneration() != pathsShown_) {
+    // New traces: the route marks and the details of the incident chosen.
+    pathsShown_ = document_->PathsGeneration();
+    if (!rowsCame) redraw_.start();
+    if (chosen_) path_->ShowIncident(*chosen_, *document_);
+  }
   if (incidentsStale_ && sinceSearch_.isValid() &&
       sinceSearch_.elapsed() >=
           std::max(MinSearchIntervalMs, SearchIntervalFactor * lastSearchMs_)) {
     FindIncidents();
+  }
+}
+
+void TraceWindow::ShowPath(trace::LocalSeconds start, trace::LocalSeconds end) {
+  chosen_.reset();
+  for (const trace::Incident& incident : document_->Incidents()) {
+    if (incident.start == start && incident.end == end) {
+      chosen_ = incident;
+      break;
+    }
+  }
+  if (chosen_) {
+    path_->ShowIncident(*chosen_, *document_);
+  } else {
+    path_->Clear();
   }
 }
 

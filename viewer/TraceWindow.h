@@ -21,6 +21,7 @@ namespace vq::viewer {
 class ChartView;
 class HourView;
 class IncidentList;
+class PathDetails;
 class SummaryTable;
 class TraceChart;
 
@@ -36,8 +37,10 @@ class TraceWindow : public QMainWindow {
   ~TraceWindow() override;
 
   // Opens a log and shows all of it (or `view` when given); the reason when it cannot be read.
+  // Its path log is the one beside it unless `pathsFile` names another.
   std::optional<QString> Open(const QString& path,
-                              std::optional<trace::TimeRange> view = std::nullopt);
+                              std::optional<trace::TimeRange> view = std::nullopt,
+                              std::optional<std::string> pathsFile = std::nullopt);
 
   // Asks for a view; it is drawn once the events in hand are handled, so a fast drag or a
   // spinning wheel draws only the latest.
@@ -64,6 +67,7 @@ class TraceWindow : public QMainWindow {
   SummaryTable* Summary() const { return summary_; }
   IncidentList* Incidents() const { return incidents_; }
   HourView* Hours() const { return hours_; }
+  PathDetails* Path() const { return path_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -80,6 +84,8 @@ class TraceWindow : public QMainWindow {
   void Remember(const QString& path);
   void FillRecent();
   void Preset(trace::LocalSeconds seconds);
+  // The path of the incident of that span in the details.
+  void ShowPath(trace::LocalSeconds start, trace::LocalSeconds end);
   void FindIncidents();
   void TakeIncidents(std::uint64_t generation, std::vector<trace::Incident> found);
   // The summary of the view once it has settled, worked out on a thread of its own.
@@ -104,6 +110,10 @@ class TraceWindow : public QMainWindow {
   QLabel* coverage_;
   IncidentList* incidents_;
   HourView* hours_;
+  PathDetails* path_;
+  // The path log's read that the chart and the details show.
+  std::uint64_t pathsShown_ = 0;
+  std::optional<trace::Incident> chosen_;
   QMenu* recent_ = nullptr;
   trace::TimeRange pending_{0, 1};
   bool incidentsPending_ = false;

@@ -36,7 +36,7 @@ trace::TimeRange AskedView(const tracecli::TraceOptions& options, trace::TimeRan
 // The log is read before Qt starts, so a file that cannot be read gets its one line alone.
 int DrawPng(int argc, char** argv, const tracecli::TraceOptions& options, const std::string& path,
             const tracecli::TraceEnvironment& environment) {
-  TraceDocument document(path, environment.dateOrder);
+  TraceDocument document(path, environment.dateOrder, options.pathsFile);
   try {
     document.ReadOn();
   } catch (const trace::LogReadError& error) {
@@ -95,7 +95,7 @@ int RunTraceWindow(int argc, char** argv, const tracecli::TraceEnvironment& envi
     view =
         trace::TimeRange{options.from.value_or(INT64_MIN / 4), options.to.value_or(INT64_MAX / 4)};
   }
-  if (const auto error = window.Open(QString::fromStdString(path), view)) {
+  if (const auto error = window.Open(QString::fromStdString(path), view, options.pathsFile)) {
     return Fail(error->toStdString());
   }
   window.show();

@@ -13,7 +13,7 @@ bool WantsWindow(const std::vector<std::string>& args) {
     if (arg == "--") break;
     const std::string name = arg.substr(0, arg.find('='));
     if (name == "--summary" || name == "--format" || name == "--by-hour" || name == "--incidents" ||
-        name == "--help" || name == "--version" || name == "--report") {
+        name == "--paths" || name == "--help" || name == "--version" || name == "--report") {
       return false;
     }
   }

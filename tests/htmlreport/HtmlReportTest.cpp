@@ -181,8 +181,8 @@ TEST_F(HtmlReportTest, WhatCannotBeDoneEndsWithOneLine) {
       {{log, "--report", nowhere},
        "velquor-trace: cannot write " + nowhere + ": No such file or directory\n"},
       {{log, "--report", "r.html", "--format", "json"},
-       "velquor-trace: --report writes the report alone, without --png, --summary, --by-hour or "
-       "--format (see --help)\n"},
+       "velquor-trace: --report writes the report alone, without --png, --summary, --by-hour, "
+       "--paths or --format (see --help)\n"},
       {{log, "--report"}, "velquor-trace: option --report needs a value (see --help)\n"},
   };
   for (const auto& c : cases) {

@@ -14,49 +14,6 @@ namespace {
 using trace::LogReader;
 using trace::TraceColumns;
 
-void ExpectSameColumns(const TraceColumns& a, const TraceColumns& b) {
-  ASSERT_EQ(a.RowCount(), b.RowCount());
-  for (trace::RowIndex row = 0; row < a.RowCount(); ++row) {
-    for (int k = 0; k < trace::SeriesCount; ++k) {
-      ASSERT_EQ(a.Latency(k, row), b.Latency(k, row)) << "row " << row << " series " << k;
-    }
-  }
-  ASSERT_EQ(a.Blocks().size(), b.Blocks().size());
-  for (std::size_t i = 0; i < a.Blocks().size(); ++i) {
-    const trace::Block& x = a.Blocks()[i];
-    const trace::Block& y = b.Blocks()[i];
-    EXPECT_EQ(x.date, y.date) << "block " << i;
-    EXPECT_EQ(x.dayShift, y.dayShift) << "block " << i;
-    EXPECT_EQ(x.firstSecondOfDay, y.firstSecondOfDay) << "block " << i;
-    EXPECT_EQ(x.firstRow, y.firstRow) << "block " << i;
-    EXPECT_EQ(x.rows, y.rows) << "block " << i;
-  }
-  ASSERT_EQ(a.Runs().size(), b.Runs().size());
-  for (std::size_t i = 0; i < a.Runs().size(); ++i) {
-    EXPECT_EQ(a.Runs()[i].firstRow, b.Runs()[i].firstRow) << "run " << i;
-    EXPECT_EQ(a.Runs()[i].hasHeader, b.Runs()[i].hasHeader) << "run " << i;
-    EXPECT_EQ(a.Labels()[a.Runs()[i].labels], b.Labels()[b.Runs()[i].labels]) << "run " << i;
-  }
-  ASSERT_EQ(a.DropSeconds().size(), b.DropSeconds().size());
-  for (std::size_t i = 0; i < a.DropSeconds().size(); ++i) {
-    EXPECT_EQ(a.DropSeconds()[i].row, b.DropSeconds()[i].row) << "drop " << i;
-    EXPECT_EQ(a.DropSeconds()[i].rise, b.DropSeconds()[i].rise) << "drop " << i;
-  }
-  ASSERT_EQ(a.Dates().size(), b.Dates().size());
-  for (std::size_t i = 0; i < a.Dates().size(); ++i) {
-    EXPECT_EQ(a.Dates()[i].text.days, b.Dates()[i].text.days) << "date " << i;
-    EXPECT_EQ(a.Dates()[i].shape, b.Dates()[i].shape) << "date " << i;
-  }
-  ASSERT_EQ(a.Shapes().size(), b.Shapes().size());
-  for (std::size_t i = 0; i < a.Shapes().size(); ++i) {
-    EXPECT_EQ(a.Shapes()[i].shape, b.Shapes()[i].shape);
-    EXPECT_EQ(a.Shapes()[i].possibleOrders, b.Shapes()[i].possibleOrders);
-    EXPECT_EQ(a.Shapes()[i].increasing, b.Shapes()[i].increasing);
-  }
-  EXPECT_EQ(a.SkippedLines(), b.SkippedLines());
-  EXPECT_EQ(a.FirstSkippedLine(), b.FirstSkippedLine());
-}
-
 // Every offset just after a line end (at most `limit` of them, spread over the text).
 std::vector<std::size_t> LineStarts(const std::string& text, std::size_t limit) {
   std::vector<std::size_t> starts;

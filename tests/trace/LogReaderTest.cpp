@@ -23,9 +23,12 @@ std::string Rows(std::initializer_list<std::pair<const char*, const char*>> stam
 
 class LogReaderTest : public ::testing::Test {
  protected:
-  std::filesystem::path Log(const std::string& bytes) {
+  // A log last written at `modified`; just now where not given.
+  std::filesystem::path Log(const std::string& bytes,
+                            std::optional<trace::LocalSeconds> modified = std::nullopt) {
     const auto path = folder.Path() / "vq_analytics.csv";
     WriteFile(path, bytes);
+    if (modified) SetModified(path, *modified);
     return path;
   }
   TempDir folder;
@@ -52,8 +55,10 @@ TEST_F(LogReaderTest, ReadsEveryDateAndTimeFormat) {
   };
   for (const StampCase& c : cases) {
     SCOPED_TRACE(c.date);
+    // Written up to its last row, as the measuring program leaves a log.
     ReadLog log(Log(std::string(Header) +
-                    Rows({{c.date, c.time}, {c.nextDate, c.time}, {c.nextDate, "14:07:10"}})));
+                        Rows({{c.date, c.time}, {c.nextDate, c.time}, {c.nextDate, "14:07:10"}}),
+                    At(c.first) + trace::SecondsPerDay + 2));
     EXPECT_EQ(log.First(), c.first);
     EXPECT_EQ(log.reader.Columns().RowCount(), 3u);
     EXPECT_EQ(log.summary.skippedLines, 0u);
@@ -64,31 +69,130 @@ TEST_F(LogReaderTest, ReadsEveryDateAndTimeFormat) {
 
 struct AmbiguousCase {
   const char* name;
-  std::vector<const char*> dates;  // one row each, in file order
+  std::vector<const char*> stamps;  // "date time", one row each, in file order
+  const char* modified;             // when the file was last written
   std::optional<DateOrder> preferred;
   const char* first;
 };
 
-TEST_F(LogReaderTest, DayAndMonthFollowTheFileGoingForwardThenTheReadersOwnSettings) {
+// When the file itself leaves day, month and year open, the time it was last written tells:
+// the last row was written up to then. Then a two-digit year last, then the reader's settings.
+TEST_F(LogReaderTest, DatesTheFileLeavesOpenAreReadByWhenItWasLastWritten) {
+  // Before every reading by more than a day: the file's time tells nothing (a restored copy).
+  const char* untold = "2001-01-01T00:00:00";
   const AmbiguousCase cases[] = {
-      // Only day first keeps 12 January -> 1 February going forward; month first would go
-      // back from 1 December to 2 January.
-      {"forward", {"12/01/26", "01/02/26"}, DateOrder::MDY, "2026-01-12T10:00:00"},
-      {"forward, the other way", {"01/12/26", "02/01/26"}, DateOrder::DMY, "2026-01-12T10:00:00"},
-      {"nothing tells: the reader's settings", {"05/06/26"}, DateOrder::MDY, "2026-05-06T10:00:00"},
-      {"nothing tells: day first", {"05/06/26"}, std::nullopt, "2026-06-05T10:00:00"},
-      {"one unambiguous date settles it",
-       {"05/06/26", "13/06/26"},
+      // The file's own evidence first: only day first keeps 12 January -> 1 February going
+      // forward, whatever the file's time or the settings say.
+      {"forward",
+       {"12/01/26 10:00:00", "01/02/26 10:00:00"},
+       untold,
        DateOrder::MDY,
+       "2026-01-12T10:00:00"},
+      {"forward, the other way",
+       {"01/12/26 10:00:00", "02/01/26 10:00:00"},
+       untold,
+       DateOrder::DMY,
+       "2026-01-12T10:00:00"},
+      // A date that changes at midnight changes to the next day: 11 -> 12 December, not
+      // 12 November -> 12 December, whatever the settings say.
+      {"a day at a time",
+       {"12/11/26 23:59:59", "12/12/26 00:00:00"},
+       untold,
+       DateOrder::DMY,
+       "2026-12-11T23:59:59"},
+      {"one unambiguous date settles it",
+       {"05/06/26 10:00:00", "13/06/26 10:00:00"},
+       untold,
+       DateOrder::MDY,
+       "2026-06-05T10:00:00"},
+      // d.M.yy read where the settings are year first: 15 December 2026, not 26 December 2015.
+      {"d.M.yy",
+       {"15.12.26 13:00:00", "15.12.26 13:00:01"},
+       "2026-12-15T13:00:02",
+       DateOrder::YMD,
+       "2026-12-15T13:00:00"},
+      {"d.M.yy over midnight",
+       {"15.12.26 23:59:59", "16.12.26 00:00:00"},
+       "2026-12-16T00:00:01",
+       DateOrder::YMD,
+       "2026-12-15T23:59:59"},
+      {"d.M.yy copied a week later",
+       {"15.12.26 13:00:00"},
+       "2026-12-22T09:00:00",
+       DateOrder::YMD,
+       "2026-12-15T13:00:00"},
+      {"yy.M.d",
+       {"26.12.15 13:00:00", "26.12.15 13:00:01"},
+       "2026-12-15T13:00:02",
+       DateOrder::DMY,
+       "2026-12-15T13:00:00"},
+      {"yy.M.d over midnight",
+       {"26.12.15 23:59:59", "26.12.16 00:00:00"},
+       "2026-12-16T00:00:01",
+       std::nullopt,
+       "2026-12-15T23:59:59"},
+      {"M/d/yy",
+       {"12/11/26 13:00:00"},
+       "2026-12-11T13:00:01",
+       DateOrder::DMY,
+       "2026-12-11T13:00:00"},
+      {"M/d/yy over midnight",
+       {"12/11/26 23:59:59", "12/12/26 00:00:00"},
+       "2026-12-12T00:00:01",
+       DateOrder::DMY,
+       "2026-12-11T23:59:59"},
+      {"d/M/yy",
+       {"12/11/26 13:00:00"},
+       "2026-11-12T13:00:01",
+       DateOrder::MDY,
+       "2026-11-12T13:00:00"},
+      {"d/M/yy over midnight",
+       {"12/11/26 23:59:59", "13/11/26 00:00:00"},
+       "2026-11-13T00:00:01",
+       DateOrder::MDY,
+       "2026-11-12T23:59:59"},
+      // Never a date after the file's time by more than a day: 6 May, not 5 June, though 6 May
+      // is further from it; within a day after (another zone's clock) is still fine.
+      {"never long after the file's time",
+       {"05/06/26 10:00:00"},
+       "2026-05-20T12:00:00",
+       DateOrder::DMY,
+       "2026-05-06T10:00:00"},
+      {"a little after the file's time",
+       {"05/06/26 10:00:00"},
+       "2026-06-04T23:00:00",
+       DateOrder::MDY,
+       "2026-06-05T10:00:00"},
+      // Nothing tells: a two-digit year last, then the reader's settings, then day first.
+      {"untold: year last", {"15.12.26 13:00:00"}, untold, DateOrder::YMD, "2026-12-15T13:00:00"},
+      {"untold: year last, the other way",
+       {"26.12.15 13:00:00"},
+       untold,
+       DateOrder::YMD,
+       "2015-12-26T13:00:00"},
+      {"untold: the reader's settings",
+       {"05/06/26 10:00:00"},
+       untold,
+       DateOrder::MDY,
+       "2026-05-06T10:00:00"},
+      {"untold: day first", {"05/06/26 10:00:00"}, untold, std::nullopt, "2026-06-05T10:00:00"},
+      {"a four-digit year stays where it is",
+       {"2026.05.06 10:00:00"},
+       untold,
+       DateOrder::YDM,
        "2026-06-05T10:00:00"},
   };
   for (const AmbiguousCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text = Header;
-    for (const char* date : c.dates) text += Rows({{date, "10:00:00"}});
-    ReadLog log(Log(text), c.preferred);
+    for (const std::string stamp : c.stamps) {
+      const std::size_t blank = stamp.find(' ');
+      text += stamp.substr(0, blank) + ";" + stamp.substr(blank + 1) + Values;
+    }
+    ReadLog log(Log(text, At(c.modified)), c.preferred);
     EXPECT_EQ(log.First(), c.first);
     EXPECT_EQ(log.summary.skippedLines, 0u);
+    EXPECT_EQ(log.reader.Columns().FileModified(), At(c.modified));
   }
 }
 

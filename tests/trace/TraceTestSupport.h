@@ -1,5 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -57,6 +61,66 @@ inline std::string HostileLabel() {
 
 inline trace::LocalSeconds At(const char* iso) {
   return *trace::ParseIso(iso);
+}
+
+// Gives the file the modification time `when` on this machine's local clock.
+inline void SetModified(const std::filesystem::path& path, trace::LocalSeconds when) {
+  const trace::CivilTime t = trace::CivilFromLocalSeconds(when);
+  std::tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;
+  const auto system = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(system));
+}
+
+// Every row, block, run, drop, date and skipped line the same.
+inline void ExpectSameColumns(const trace::TraceColumns& a, const trace::TraceColumns& b) {
+  ASSERT_EQ(a.RowCount(), b.RowCount());
+  for (trace::RowIndex row = 0; row < a.RowCount(); ++row) {
+    for (int k = 0; k < trace::SeriesCount; ++k) {
+      ASSERT_EQ(a.Latency(k, row), b.Latency(k, row)) << "row " << row << " series " << k;
+    }
+  }
+  ASSERT_EQ(a.Blocks().size(), b.Blocks().size());
+  for (std::size_t i = 0; i < a.Blocks().size(); ++i) {
+    const trace::Block& x = a.Blocks()[i];
+    const trace::Block& y = b.Blocks()[i];
+    EXPECT_EQ(x.date, y.date) << "block " << i;
+    EXPECT_EQ(x.dayShift, y.dayShift) << "block " << i;
+    EXPECT_EQ(x.firstSecondOfDay, y.firstSecondOfDay) << "block " << i;
+    EXPECT_EQ(x.firstRow, y.firstRow) << "block " << i;
+    EXPECT_EQ(x.rows, y.rows) << "block " << i;
+  }
+  ASSERT_EQ(a.Runs().size(), b.Runs().size());
+  for (std::size_t i = 0; i < a.Runs().size(); ++i) {
+    EXPECT_EQ(a.Runs()[i].firstRow, b.Runs()[i].firstRow) << "run " << i;
+    EXPECT_EQ(a.Runs()[i].hasHeader, b.Runs()[i].hasHeader) << "run " << i;
+    EXPECT_EQ(a.Labels()[a.Runs()[i].labels], b.Labels()[b.Runs()[i].labels]) << "run " << i;
+  }
+  ASSERT_EQ(a.DropSeconds().size(), b.DropSeconds().size());
+  for (std::size_t i = 0; i < a.DropSeconds().size(); ++i) {
+    EXPECT_EQ(a.DropSeconds()[i].row, b.DropSeconds()[i].row) << "drop " << i;
+    EXPECT_EQ(a.DropSeconds()[i].rise, b.DropSeconds()[i].rise) << "drop " << i;
+  }
+  ASSERT_EQ(a.Dates().size(), b.Dates().size());
+  for (std::size_t i = 0; i < a.Dates().size(); ++i) {
+    EXPECT_EQ(a.Dates()[i].text.days, b.Dates()[i].text.days) << "date " << i;
+    EXPECT_EQ(a.Dates()[i].shape, b.Dates()[i].shape) << "date " << i;
+  }
+  ASSERT_EQ(a.Shapes().size(), b.Shapes().size());
+  for (std::size_t i = 0; i < a.Shapes().size(); ++i) {
+    EXPECT_EQ(a.Shapes()[i].shape, b.Shapes()[i].shape);
+    EXPECT_EQ(a.Shapes()[i].possibleOrders, b.Shapes()[i].possibleOrders);
+    EXPECT_EQ(a.Shapes()[i].increasing, b.Shapes()[i].increasing);
+    EXPECT_EQ(a.Shapes()[i].nextDay, b.Shapes()[i].nextDay);
+  }
+  EXPECT_EQ(a.SkippedLines(), b.SkippedLines());
+  EXPECT_EQ(a.FirstSkippedLine(), b.FirstSkippedLine());
 }
 
 }  // namespace vq::test

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace vq::trace {
 
@@ -37,6 +38,15 @@ std::uint64_t SharedLogFile::Size() {
   struct stat status {};
   if (::fstat(static_cast<int>(handle_), &status) != 0) throw LogReadError(std::strerror(errno));
   return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::optional<LocalSeconds> SharedLogFile::ModifiedLocalTime() {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle_), &status) != 0) return std::nullopt;
+  std::tm local{};
+  if (::localtime_r(&status.st_mtime, &local) == nullptr) return std::nullopt;
+  return DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * SecondsPerDay +
+         local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
 }  // namespace vq::trace

@@ -65,4 +65,17 @@ std::uint64_t SharedLogFile::Size() {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+std::optional<LocalSeconds> SharedLogFile::ModifiedLocalTime() {
+  FILETIME written{};
+  SYSTEMTIME utc{};
+  SYSTEMTIME local{};
+  if (!GetFileTime(AsHandle(handle_), nullptr, nullptr, &written) ||
+      !FileTimeToSystemTime(&written, &utc) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    return std::nullopt;
+  }
+  return DaysFromCivil(local.wYear, local.wMonth, local.wDay) * SecondsPerDay + local.wHour * 3600 +
+         local.wMinute * 60 + local.wSecond;
+}
+
 }  // namespace vq::trace

@@ -1,0 +1,131 @@
+// The path log reader over any bytes, read in one piece and again in pieces cut where the
+// fuzzer says, as a growing file is read on: both must keep the same traces and count the
+// same skipped lines. Then everything worked out from the traces — the verdicts, the route
+// changes, an incident over all of them — must hold together, and its JSON must parse back
+// as valid UTF-8.
+//
+// The input's first byte chooses how many cuts; the bytes after it are the file.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trace/Incidents.h"
+#include "trace/PathHistory.h"
+#include "trace/PathLog.h"
+#include "trace/PathText.h"
+#include "trace/PathVerdict.h"
+#include "trace/RouteChanges.h"
+
+namespace {
+
+using namespace vq::trace;
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+// The bytes in a buffer of exactly their size, so that AddressSanitizer sees a read past them.
+std::size_t ReadExactly(PathLogReader& reader, std::string_view bytes) {
+  const auto buffer = std::make_unique<char[]>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), buffer.get());
+  return reader.ReadLines(std::string_view(buffer.get(), bytes.size()));
+}
+
+// Reads `file` in `pieces` cuts, each read on from where the last call stopped.
+PathLogReader ReadInPieces(std::string_view file, std::size_t pieces) {
+  PathLogReader reader;
+  std::string held;
+  const std::size_t step = pieces == 0 ? file.size() + 1 : file.size() / pieces + 1;
+  for (std::size_t at = 0; at < file.size(); at += step) {
+    held.append(file.substr(at, step));
+    const std::size_t used = ReadExactly(reader, held);
+    Check(used <= held.size());
+    held.erase(0, used);
+  }
+  return reader;
+}
+
+void CheckJson(const std::string& text) {
+  // Throws, and so fails, on anything that is not JSON or not UTF-8.
+  const nlohmann::json parsed = nlohmann::json::parse(text);
+  Check(!parsed.is_discarded());
+}
+
+void CheckVerdict(const PathVerdict& verdict) {
+  Check(verdict.lossPct >= 0 && verdict.lossPct <= 100);
+  const bool located = verdict.kind == PathVerdictKind::LocalNetwork ||
+                       verdict.kind == PathVerdictKind::OnTheWay ||
+                       verdict.kind == PathVerdictKind::Server;
+  Check(located == (verdict.hop > 0));
+  Check(verdict.kind != PathVerdictKind::LocalNetwork || verdict.hop == 1);
+  if (verdict.hopsTotal && located) Check(verdict.hop <= *verdict.hopsTotal);
+  Check(std::is_sorted(verdict.partlyAnswering.begin(), verdict.partlyAnswering.end()));
+  Check(!PathVerdictText(verdict).empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t pieces = data[0] % 16;
+  const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  PathLogReader whole;
+  const std::size_t used = ReadExactly(whole, file);
+  Check(used <= file.size());
+  Check(whole.Offset() == used);
+  // What is left unread is the last line, still without its end.
+  Check(file.substr(used).find('\n') == std::string_view::npos);
+
+  const PathLogReader cut = ReadInPieces(file, pieces);
+  Check(cut.Offset() == whole.Offset());
+  Check(cut.SkippedLines() == whole.SkippedLines());
+  Check(cut.FirstSkippedLine() == whole.FirstSkippedLine());
+  Check(cut.Traces().size() == whole.Traces().size());
+  for (std::size_t i = 0; i < whole.Traces().size(); ++i) {
+    const PathTrace& x = whole.Traces()[i];
+    const PathTrace& y = cut.Traces()[i];
+    Check(x.line == y.line && x.time == y.time && x.location == y.location &&
+          x.hops.size() == y.hops.size());
+    Check(std::is_sorted(x.hops.begin(), x.hops.end(),
+                         [](const PathHop& a, const PathHop& b) { return a.ttl < b.ttl; }));
+  }
+
+  const PathHistory history(whole.Traces());
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < history.Traces().size(); ++i) {
+    CheckVerdict(history.LossVerdict(i));
+    CheckVerdict(JudgeDelay(history.Traces()[i], history.LastReachedBefore(i)));
+    for (const HopFigures& hop : HopsOf(history.Traces()[i])) {
+      Check(hop.Answered() <= hop.probes && hop.LossPct() >= 0 && hop.LossPct() <= 100);
+    }
+    all.push_back(i);
+  }
+  CheckVerdict(MajorityVerdict(history, all, false).verdict);
+
+  const SeriesLabels labels = BuiltInSeriesLabels();
+  if (!history.Traces().empty()) {
+    const Incident incident{IncidentKind::LocalOutage,
+                            history.Traces().front().time,
+                            history.Traces().back().time + 1,
+                            {0, 1, 2, 3, 4},
+                            0};
+    const IncidentPath path = JudgeIncident(incident, history, labels);
+    Check(path.traces.size() == history.Traces().size());
+    CheckJson(IncidentPathJson(&path));
+    Check(!WhereText(path).empty());
+  }
+  for (const RouteChange& change : FindRouteChanges(history)) {
+    Check(change.start <= change.end);
+    Check(!SameRoute(change.before, change.after));
+    CheckJson(RouteChangeJson(change, labels));
+    Check(!RouteChangeRow(change, labels).empty());
+  }
+  return 0;
+}

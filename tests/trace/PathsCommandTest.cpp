@@ -1,0 +1,232 @@
+// velquor-trace with a path log beside the log: where each incident happened in the text and
+// the JSON (parsed back), the route changes among the incidents, and --paths.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/trace/PathTestSupport.h"
+#include "tests/trace/TraceTestSupport.h"
+#include "tracecli/TraceCommand.h"
+
+namespace vq::test {
+namespace {
+
+using Json = nlohmann::json;
+
+const std::vector<std::string> OtherRoute = {"192.168.1.1 1 1 1", "100.64.0.1 5 5 5",
+                                             "198.51.100.77 10 10 10", "203.0.113.50 20 20 20"};
+// Nothing answers: the prober gives up five TTLs on.
+const std::vector<std::string> Silent = {"- * * *", "- * * *", "- * * *",
+                                         "- * * *", "- * * *", "- * * *"};
+const std::vector<std::string> SlowAt3 = {"192.168.1.1 1 1 1", "100.64.0.1 5 5 5",
+                                          "198.51.100.9 400 420 410", "203.0.113.50 430 440 450"};
+// A label that JSON, a terminal and a report must carry as it is.
+const char* const OddLabel = "Location \"Q\\\" \xC3\xBC";
+
+class PathsCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loggen::LogRecipe recipe;
+    recipe.start = At("2026-12-16T09:00:00");
+    recipe.seconds = 1800;
+    // A local outage at 09:10:00 for 12 s; a latency spike of Nordic-7 at 09:15:00 for 10 s.
+    recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 12},
+                     {loggen::PlantKind::LatencySpike, 900, 10, 3, 500}};
+    WriteFile(LogPath(), loggen::LogText(recipe));
+  }
+  std::string LogPath() const { return (folder.Path() / "vq_analytics.csv").string(); }
+  std::string PathsPath() const { return (folder.Path() / "vq_paths.jsonl").string(); }
+
+  void WritePaths() {
+    const auto line = [](const std::vector<std::string>& hops, bool reached, const char* where,
+                         const char* time) {
+      return PathLine(MakeTrace(reached, hops, where), time) + "\n";
+    };
+    WriteFile(PathsPath(),
+              line(CleanRoute(), true, "Location CEU-5", "2026-12-16T09:01:00+01:00") +
+                  line(CleanRoute(), true, "Location Nordic-7", "2026-12-16T09:02:00+01:00") +
+                  line(CleanRoute(), true, OddLabel, "2026-12-16T09:03:00+01:00") +
+                  line(Silent, false, "Location CEU-5", "2026-12-16T09:10:01+01:00") + "{\"torn\n" +
+                  line(Silent, false, "Location CEU-5", "2026-12-16T09:10:11+01:00") +
+                  line(SlowAt3, true, "Location Nordic-7", "2026-12-16T09:15:02+01:00") +
+                  line(OtherRoute, true, "Location CEU-5", "2026-12-16T09:20:00+01:00") +
+                  line(OtherRoute, true, OddLabel, "2026-12-16T09:21:00+01:00"));
+  }
+
+  struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+  };
+  Outcome Trace(std::vector<std::string> args) {
+    tracecli::TraceEnvironment environment;
+    environment.defaultLogPath = [this] { return LogPath(); };
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = tracecli::RunTrace(args, environment, out, err);
+    return {status, out.str(), err.str()};
+  }
+  Json SummaryJson() {
+    const Outcome run = Trace({"--format", "json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return Json::parse(run.out);
+  }
+  static const Json* Find(const Json& incidents, const std::string& kind) {
+    for (const Json& incident : incidents) {
+      if (incident["kind"] == kind) return &incident;
+    }
+    return nullptr;
+  }
+
+  TempDir folder;
+};
+
+TEST_F(PathsCommandTest, JsonCarriesWhereEachIncidentHappened) {
+  WritePaths();
+  const Json summary = SummaryJson();
+  EXPECT_EQ(summary["paths_file"], PathsPath());
+  EXPECT_EQ(summary["paths_traces"], 8);
+  EXPECT_EQ(summary["paths_skipped_lines"], 1);
+  const Json& incidents = summary["incidents"];
+
+  const Json* local = Find(incidents, "local_outage");
+  ASSERT_TRUE(local);
+  EXPECT_EQ((*local)["path"],
+            Json::parse(R"({"verdict":"local_network","hop":1,"address":"192.168.1.1",)"
+                        R"("hops_total":4,"loss_pct":100.0,"traces":2,"access_network":false,)"
+                        R"("partly_answering":[]})"));
+
+  const Json* spike = Find(incidents, "latency_spike");
+  ASSERT_TRUE(spike);
+  EXPECT_EQ((*spike)["path"]["verdict"], "on_the_way");
+  EXPECT_EQ((*spike)["path"]["hop"], 3);
+  EXPECT_EQ((*spike)["path"]["address"], "198.51.100.9");
+
+  // Two route changes, in start order among the other incidents.
+  std::vector<const Json*> changes;
+  std::string lastStart;
+  for (const Json& incident : incidents) {
+    EXPECT_GE(incident["start"].get<std::string>(), lastStart);
+    lastStart = incident["start"];
+    if (incident["kind"] == "route_change") changes.push_back(&incident);
+  }
+  ASSERT_EQ(changes.size(), 2u);
+  const Json& ceu = *changes[0];
+  EXPECT_EQ(ceu["locations"], Json::array({"Location CEU-5"}));
+  EXPECT_EQ(ceu["start"], "2026-12-16T09:01:00");
+  EXPECT_EQ(ceu["end"], "2026-12-16T09:20:00");
+  EXPECT_EQ(ceu["before"][2], Json::parse(R"({"ttl":3,"addresses":["198.51.100.9"]})"));
+  EXPECT_EQ(ceu["after"][2], Json::parse(R"({"ttl":3,"addresses":["198.51.100.77"]})"));
+  ASSERT_TRUE(ceu["latency_change_ms"].is_number_integer());
+  EXPECT_EQ(ceu["latency_change_ms"].get<int>(),
+            ceu["median_after_ms"].get<int>() - ceu["median_before_ms"].get<int>());
+  EXPECT_NEAR(ceu["median_before_ms"].get<int>(), loggen::BaseLatencyMs[2], 2);
+  // A label the analytics log does not know: kept as written, without latencies.
+  EXPECT_EQ((*changes[1])["locations"], Json::array({OddLabel}));
+  EXPECT_TRUE((*changes[1])["latency_change_ms"].is_null());
+}
+
+TEST_F(PathsCommandTest, WithoutAPathLogThePathIsNull) {
+  const Json summary = SummaryJson();
+  EXPECT_TRUE(summary["paths_file"].is_null());
+  ASSERT_FALSE(summary["incidents"].empty());
+  for (const Json& incident : summary["incidents"]) {
+    EXPECT_NE(incident["kind"], "route_change");
+    EXPECT_TRUE(incident["path"].is_null());
+  }
+  // With an empty one, every incident is asked about and none was traced.
+  WriteFile(PathsPath(), "");
+  for (const Json& incident : SummaryJson()["incidents"]) {
+    EXPECT_EQ(incident["path"]["verdict"], "unknown");
+    EXPECT_EQ(incident["path"]["traces"], 0);
+  }
+}
+
+TEST_F(PathsCommandTest, TextListsWhereAndRouteChanges) {
+  WritePaths();
+  const Outcome run = Trace({"--summary"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string header, local, change;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Start ", 0) == 0) header = line;
+    if (line.find("local outage") != std::string::npos) local = line;
+    if (line.find("route change") != std::string::npos && change.empty()) change = line;
+  }
+  EXPECT_NE(header.find("Where"), std::string::npos);
+  EXPECT_NE(run.out.find("Path log: " + PathsPath() + ", 8 traces, 1 lines skipped\n"),
+            std::string::npos);
+  EXPECT_NE(local.find("your own network \u2014 the router at 192.168.1.1"), std::string::npos)
+      << local;
+  EXPECT_NE(change.find("Location CEU-5"), std::string::npos) << change;
+  EXPECT_NE(change.find("from hop 3: 198.51.100.9 -> 198.51.100.77"), std::string::npos) << change;
+}
+
+TEST_F(PathsCommandTest, PathsPerLocation) {
+  WritePaths();
+  const Outcome all = Trace({"--paths"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("8 traces in the range; lines skipped: 1"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("Location Nordic-7"), std::string::npos);
+
+  const Outcome one = Trace({"--paths", "--location", "ceu-5"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.find("Nordic-7"), std::string::npos) << one.out;
+  // Four traces, two of them cut off from the first hop: a third of each hop's probes lost.
+  for (const char* row :
+       {"1  192.168.1.1", "2  100.64.0.1", "3  198.51.100.9, 198.51.100.77", "4  203.0.113.50"}) {
+    EXPECT_NE(one.out.find(row), std::string::npos) << row << "\n" << one.out;
+  }
+  EXPECT_NE(
+      one.out.find("1  192.168.1.1                    50.0      0.4        0.8       1.0      12"),
+      std::string::npos)
+      << one.out;
+  EXPECT_NE(
+      one.out.find("4  203.0.113.50                   50.0     20.0       20.0      22.0      12"),
+      std::string::npos)
+      << one.out;
+  EXPECT_EQ(one.out.find("    5  "), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("Where: your own network"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("Route changes: 1"), std::string::npos) << one.out;
+
+  const Outcome window = Trace({"--paths", "--location", "CEU-5", "--from", "2026-12-16T09:15"});
+  EXPECT_NE(window.out.find("1 trace, 1 reached"), std::string::npos) << window.out;
+  EXPECT_NE(window.out.find("Route changes: 1"), std::string::npos) << window.out;
+  EXPECT_NE(Trace({"--paths", "--location", "Mars-1"}).out.find("No trace of Mars-1."),
+            std::string::npos);
+}
+
+TEST_F(PathsCommandTest, WhereThePathLogComesFrom) {
+  WritePaths();
+  const std::string moved = (folder.Path() / "elsewhere.jsonl").string();
+  std::filesystem::rename(PathsPath(), moved);
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case failures[] = {
+      {{"--paths"}, "cannot read"},
+      {{"--summary", "--paths-file", (folder.Path() / "none.jsonl").string()}, "none.jsonl"},
+      {{"--location", "CEU-5"}, "--location goes with --paths"},
+      {{"--paths", "--format", "json", "--paths-file", moved}, "--paths prints text"},
+      {{"--paths", "--location"}, "needs a value"},
+  };
+  for (const Case& c : failures) {
+    const Outcome run = Trace(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+
+  // Named elsewhere, and the log gone: the routes need only the path log.
+  std::filesystem::remove(LogPath());
+  const Outcome named = Trace({"--paths", "--paths-file", moved});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_NE(named.out.find("Location CEU-5"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trace/LocalTime.h"
+
+namespace vq::trace {
+
+// The measuring program's path log, beside its analytics log.
+inline constexpr const char* PathLogFileName = "vq_paths.jsonl";
+
+// What made the measuring program trace the route.
+enum class PathTrigger { Schedule, LocationLoss, LocalOutage };
+
+// One TTL's answers from one address; a TTL answered by several routers appears once per
+// address. `rttMs` holds one entry per probe sent, empty where none answered.
+struct PathHop {
+  int ttl = 0;
+  std::optional<std::string> address;  // none: nothing answered at this TTL
+  std::vector<std::optional<double>> rttMs;
+};
+
+// One trace of the route to one location.
+struct PathTrace {
+  LocalSeconds time = 0;  // on the local wall clock, as the analytics log has it
+  int utcOffsetMinutes = 0;
+  std::string location;  // the series' label
+  std::string host;
+  std::string address;
+  PathTrigger trigger = PathTrigger::Schedule;
+  bool icmp = false;          // the probes were ICMP echoes rather than UDP
+  bool reached = false;       // the server itself answered
+  std::vector<PathHop> hops;  // ordered by TTL
+  std::uint64_t line = 0;     // 1-based line number in the file
+};
+
+// Turns the lines of a path log into traces, a piece at a time, so that a file that is still
+// being written can be read on from where the last read stopped.
+class PathLogReader {
+ public:
+  // A trace of 30 hops takes a few kilobytes; a longer line is skipped unread.
+  static constexpr std::size_t MaxLineBytes = 64 * 1024;
+
+  // Reads every whole line (LF-ended) at the front of `bytes`, which continue the file where
+  // the last call stopped; returns how many bytes that took. An unfinished last line is left
+  // for a later call: the measuring program may be writing it.
+  std::size_t ReadLines(std::string_view bytes);
+
+  std::uint64_t Offset() const { return offset_; }
+  std::uint64_t LinesRead() const { return lineNumber_; }
+  const std::vector<PathTrace>& Traces() const { return traces_; }
+  std::uint64_t SkippedLines() const { return skippedLines_; }
+  std::optional<std::uint64_t> FirstSkippedLine() const { return firstSkippedLine_; }
+
+ private:
+  void ReadLine(std::string_view line);
+  void Skip();
+
+  std::vector<PathTrace> traces_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t lineNumber_ = 0;
+  bool discarding_ = false;  // within an overlong line, up to its end
+  std::uint64_t skippedLines_ = 0;
+  std::optional<std::uint64_t> firstSkippedLine_;
+};
+
+// One line of the path log as a trace; nothing when it is not one (torn, garbage, a field
+// missing or of the wrong type, text that is not valid UTF-8).
+std::optional<PathTrace> ParsePathLine(std::string_view line);
+
+// "2026-12-16T14:07:09+01:00" (fractions of a second and "Z" accepted): the local time and
+// its offset from UTC in minutes.
+std::optional<std::pair<LocalSeconds, int>> ParseZonedIso(std::string_view text);
+
+// Opens the file, reads it on from where the reader stopped to its present end in blocks and
+// closes it; returns the bytes read. Throws LogReplacedError when the file is now shorter
+// than what was read (it was created anew), LogReadError when it cannot be read.
+std::uint64_t ReadPathLogFile(const std::string& path, PathLogReader& reader);
+
+// The path log that belongs to an analytics log: the one beside it.
+std::string PathLogBeside(const std::string& analyticsLogPath);
+
+const char* PathTriggerName(PathTrigger trigger);
+
+}  // namespace vq::trace
