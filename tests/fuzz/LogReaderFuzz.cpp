@@ -112,8 +112,8 @@ std::string Describe(const LogReader& reader) {
 std::string Summary(const LogReader& reader) {
   const TraceColumns& c = reader.Columns();
   const std::vector<TimedBlock> timeline = PlaceOnClock(c);
-  const std::vector<Incident> incidents = FindIncidents(c, timeline);
-  return SummaryAsJson(Summarize(c, timeline, incidents), "log");
+  return SummaryAsJson(Summarize(c, timeline, FindIncidents(c, timeline)),
+                       SummarizeByHour(c, timeline), "log");
 }
 
 void ExpectSame(const char* how, const std::string& whole, const std::string& other) {
