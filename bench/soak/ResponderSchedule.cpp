@@ -21,9 +21,16 @@ const char* Name(Behaviour behaviour) {
 }
 
 Behaviour Schedule::At(int location, long second) const {
-  constexpr Behaviour Cycle[] = {Behaviour::Answers, Behaviour::Silent, Behaviour::Refuses,
-                                 Behaviour::Flaps};
-  return Cycle[(second / phaseSeconds + location) % 4];
+  switch ((second / phaseSeconds + location) % Locations) {
+    case 0:
+      return Behaviour::Silent;
+    case 1:
+      return Behaviour::Refuses;
+    case 2:
+      return Behaviour::Flaps;
+    default:
+      return Behaviour::Answers;
+  }
 }
 
 Schedule::Server Schedule::ServerAt(int location, long second) const {

@@ -20,12 +20,14 @@ enum class Behaviour {
 
 const char* Name(Behaviour behaviour);
 
-// Each location goes through the four behaviours in turn, one phase each, its neighbours a
-// phase apart so that all four are present at any time; once every ten minutes all of them go
-// silent for a quarter of a minute, a local outage as the user's own line would cause it.
+// Each location goes through the behaviours in turn, a phase each: silent, refusing, flapping,
+// then answering for four phases; its neighbours are a phase apart, so that at any time one
+// location is silent, one refuses, one flaps and four answer (fewer than the five at once that
+// make a local outage). Once every ten minutes all of them go silent for a quarter of a
+// minute, a local outage as the user's own line would cause it.
 struct Schedule {
   int phaseSeconds = 120;
-  int flapSeconds = 5;
+  int flapSeconds = 10;
   int outageEverySeconds = 600;
   int outageSeconds = 15;
 

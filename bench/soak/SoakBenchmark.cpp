@@ -4,7 +4,10 @@
 // both are sampled from /proc (resident memory, threads, open descriptors, CPU time); at the
 // end the growth per hour is printed against the goals.
 //   vq_bench_soak [SECONDS] [--sample-every SECONDS] [--phase SECONDS]
-// SECONDS is 7200 when not given, samples are 60 s apart, each behaviour lasts 120 s.
+// SECONDS is 7200 when not given, samples are 60 s apart, each behaviour lasts 120 s. SIGINT
+// or SIGTERM ends it early, with the figures of the samples so far.
+
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +18,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/soak/ChildProcess.h"
@@ -159,6 +161,15 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+  // Taken by sigtimedwait between the seconds, so that an interrupted soak still reports and
+  // removes its folder; the windows get the default handling back before they start.
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigaddset(&interrupt, SIGTERM);
+  sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+  bool interrupted = false;
+
   vq::test::TempDir work;
   const std::filesystem::path documents = work.Path() / "Documents";
   std::filesystem::create_directories(documents);
@@ -188,10 +199,21 @@ int main(int argc, char** argv) {
   vq::soak::ChildProcess program(measuring, offscreen, (work.Path() / "measuring.out").string());
   // The trace window opens the log once the program has written its first row.
   long second = 0;
+  // Waits for the next second of the schedule; false when interrupted.
   auto nextSecond = [&] {
     ++second;
-    std::this_thread::sleep_until(started + std::chrono::seconds(second));
+    for (;;) {
+      const auto left = started + std::chrono::seconds(second) - Clock::now();
+      if (left <= Clock::duration::zero()) break;
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), ns % 1'000'000'000};
+      if (sigtimedwait(&interrupt, nullptr, &timeout) > 0) {
+        interrupted = true;
+        return false;
+      }
+    }
     responders.Apply(second);
+    return true;
   };
   while (CountLines(log) < 2) {
     if (!program.Running() || second > 60) {
@@ -201,7 +223,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(out), {}).c_str());
       return 1;
     }
-    nextSecond();
+    if (!nextSecond()) return 1;
   }
   vq::soak::ChildProcess viewer({VQ_TRACE_PROGRAM, log.string()}, offscreen,
                                 (work.Path() / "viewer.out").string());
@@ -231,17 +253,20 @@ int main(int argc, char** argv) {
       PrintSample(at, *a, measuringSeries.RecentCpuMsPerSecond(), *b,
                   viewerSeries.RecentCpuMsPerSecond(), rows.back().second, responders.Received());
     }
-    if (second >= options->seconds) break;
-    nextSecond();
+    if (second >= options->seconds || !nextSecond()) break;
   }
   const std::string viewerEnd = viewer.Stop();
-  const std::string programEnd = program.Wait();
-  std::printf("trace window stopped (%s); measuring window closed itself (%s)\n", viewerEnd.c_str(),
-              programEnd.c_str());
+  const std::string programEnd = interrupted ? program.Stop() : program.Wait();
+  std::printf("trace window stopped (%s); measuring window %s (%s)\n", viewerEnd.c_str(),
+              interrupted ? "stopped" : "closed itself", programEnd.c_str());
   if (ended) return 1;
+  const double elapsed = measuringSeries.Samples().back().seconds;
+  if (interrupted) std::printf("interrupted after %.0f s\n", elapsed);
 
-  // Caches, fonts and the allocator's pools settle in the first minutes.
-  const double warmUp = std::min(600.0, options->seconds / 5.0);
+  // Caches, fonts and the allocator's pools settle in the first minutes, and the trace
+  // window's chart keeps more points until the log spans more seconds than the chart has pixel
+  // columns (about a quarter of an hour).
+  const double warmUp = std::min(1800.0, elapsed / 5.0);
   double heldPerHour = 0;
   for (const auto& [at, count] : rows) {
     if (at >= warmUp) {
@@ -256,7 +281,7 @@ int main(int argc, char** argv) {
   std::snprintf(viewerGoal, sizeof viewerGoal, "under %.3f MiB/h (the log's %.3f MiB/h held + 1)",
                 heldPerHour + 1.0, heldPerHour);
   const bool viewerOk = viewerSeries.Report(warmUp, heldPerHour + 1.0, viewerGoal);
-  const bool closedOk = programEnd == "exit 0";
+  const bool closedOk = interrupted || programEnd == "exit 0";
   std::printf("soak: %s\n", measuringOk && viewerOk && closedOk ? "all goals met" : "GOALS MISSED");
   return measuringOk && viewerOk && closedOk ? 0 : 1;
 }
