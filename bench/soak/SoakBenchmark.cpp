@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,26 +40,29 @@ struct Options {
   int phaseSeconds = 120;
 };
 
+// A whole positive number, nothing else.
+std::optional<long> Positive(const std::string& text) {
+  long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value <= 0) return {};
+  return value;
+}
+
 std::optional<Options> ReadOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto number = [&](long& into) {
-      if (i + 1 >= argc) return false;
-      into = std::atol(argv[++i]);
-      return into > 0;
-    };
-    long phase = options.phaseSeconds;
+    const bool named = arg == "--sample-every" || arg == "--phase";
+    if (named && i + 1 >= argc) return {};
+    const std::optional<long> value = Positive(named ? argv[++i] : arg);
+    if (!value) return {};
     if (arg == "--sample-every") {
-      if (!number(options.sampleEvery)) return {};
+      options.sampleEvery = *value;
     } else if (arg == "--phase") {
-      if (!number(phase)) return {};
-      options.phaseSeconds = static_cast<int>(phase);
-    } else if (!arg.empty() && arg[0] != '-') {
-      options.seconds = std::atol(arg.c_str());
-      if (options.seconds <= 0) return {};
+      if (*value > 86400) return {};
+      options.phaseSeconds = static_cast<int>(*value);
     } else {
-      return {};
+      options.seconds = *value;
     }
   }
   return options;
