@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path documents = work.Path() / "Documents";
   std::filesystem::create_directories(documents);
   std::filesystem::create_directories(work.Path() / "config");
+  std::filesystem::create_directories(work.Path() / "runtime");
+  std::filesystem::permissions(work.Path() / "runtime", std::filesystem::perms::owner_all);
   const std::filesystem::path log = documents / "vq_analytics.csv";
 
   vq::soak::Schedule schedule;
@@ -192,6 +194,7 @@ int main(int argc, char** argv) {
   const std::map<std::string, std::string> offscreen{
       {"QT_QPA_PLATFORM", "offscreen"},
       {"XDG_CONFIG_HOME", (work.Path() / "config").string()},
+      {"XDG_RUNTIME_DIR", (work.Path() / "runtime").string()},
       {"HOME", work.Path().string()}};
   std::printf("soak for %ld s: samples every %ld s, each behaviour for %d s; responders:",
               options->seconds, options->sampleEvery, schedule.phaseSeconds);
