@@ -11,6 +11,7 @@ namespace vq {
 // carries a value and stays at its default when that option is not given.
 struct ProgramOptions {
   std::string metricsFolder;  // --metrics-dir: where the Prometheus text file goes
+  bool noPathWatch = false;   // --no-path-watch: no tracing of the paths to the servers
 };
 
 // An option that carries a value, given as `--name VALUE` or `--name=VALUE`. A new option is
@@ -25,6 +26,15 @@ struct ValueOption {
 
 // The options beyond --help and --version, which every program of ours has.
 std::span<const ValueOption> CommandLineOptions();
+
+// An option without a value, given as `--name`. A new one is one row of CommandLineFlags() and
+// one field of ProgramOptions.
+struct FlagOption {
+  std::string_view name;         // without the leading dashes
+  std::string_view description;  // one line for the help
+  void (*set)(ProgramOptions& options);
+};
+std::span<const FlagOption> CommandLineFlags();
 
 // The name the program runs under and its version, as --help and --version print them.
 inline constexpr std::string_view kProgramName = "velquor-location-optimizer";

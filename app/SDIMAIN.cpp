@@ -1,5 +1,7 @@
 #include "app/SDIMAIN.h"
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -84,6 +86,17 @@ void TSDIAppForm::FormShow(TObject&) {
   WriteLogHeader(board_.LocationLabel, environment_.documentsPath);
   Timer1.SetEnabled(true);
   LaunchWorkers();
+  if (environment_.pathWatch) {
+    try {
+      tracer_ = std::make_unique<TPathTracer>();
+      tracer_->Launch();
+      pathSchedule_ = std::make_unique<PathWatchSchedule>(MonotonicNowNs());
+      pathLog_ = std::make_unique<PathLog>(environment_.documentsPath);
+    } catch (const std::system_error&) {
+      // Without a thread for it the path watch is off; the measuring is what counts.
+      tracer_.reset();
+    }
+  }
 }
 
 void TSDIAppForm::Button1Click(TObject&) {
@@ -102,25 +115,31 @@ void TSDIAppForm::FormClose(TObject&, TCloseAction&) {
   for (auto& worker : Workers) {
     if (worker) worker->RequestStop();
   }
+  if (tracer_) tracer_->RequestStop();
   SleepMs(ClosePauseMs);
   ExportMetrics(false);
 }
 
 void TSDIAppForm::Timer1Timer(TObject&) {
   std::string report;
+  const std::int32_t simultaneousBefore = board_.SimultaneousDrops;
   try {
     report = RunReportTick(board_, environment_.documentsPath, regional_);
   } catch (...) {
-    // The export does not hang on the log: a tick whose row failed still publishes the board.
+    // The export and the path watch do not hang on the log: a tick whose row failed still
+    // publishes the board and traces.
     ExportMetrics(true);
+    WatchPaths(board_.SimultaneousDrops != simultaneousBefore);
     throw;
   }
   ExportMetrics(true);
+  WatchPaths(board_.SimultaneousDrops != simultaneousBefore);
   Memo1.SetText(report);
 }
 
 bool TSDIAppForm::ReleaseEndedWorkers() {
-  bool anyLeft = false;
+  if (tracer_ && tracer_->Finished()) tracer_.reset();
+  bool anyLeft = tracer_ != nullptr;
   for (auto& worker : Workers) {
     if (worker && worker->Finished()) worker.reset();
     anyLeft = anyLeft || worker != nullptr;
@@ -162,6 +181,24 @@ void TSDIAppForm::LaunchWorkers() {
     Workers[k]->SetServerHost(board_.ServerHost[k]);
     Workers[k]->SetLocationIndex(k);
     Workers[k]->Launch();
+  }
+}
+
+void TSDIAppForm::WatchPaths(bool quorum) noexcept {
+  if (!tracer_ || !pathSchedule_ || !pathLog_) return;
+  try {
+    for (const FinishedTrace& finished : tracer_->TakeFinished()) {
+      pathSchedule_->TraceEnded(finished.endedMonoNs);
+      if (finished.trace) pathLog_->Append(*finished.trace);
+    }
+    LocationArray<Counter> drops{};
+    for (LocationIndex k = 1; k <= LocationCount; ++k) drops[k] = board_.DropCount[k].load();
+    const std::optional<TraceRequest> due = pathSchedule_->Tick(MonotonicNowNs(), drops, quorum);
+    if (due) {
+      tracer_->Start({*due, board_.LocationLabel[due->location], board_.ServerHost[due->location]});
+    }
+  } catch (const std::exception&) {
+    // Out of memory at worst: the next tick tries again, and the measuring goes on.
   }
 }
 
