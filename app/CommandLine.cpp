@@ -16,7 +16,7 @@ std::string StoreMetricsFolder(ProgramOptions& options, std::string_view value) 
 
 std::span<const FlagOption> CommandLineFlags() {
   static constexpr std::array<FlagOption, 1> flags{{
-      {"no-path-watch", "Does not trace the paths to the servers (or VQ_PATH_WATCH=0).",
+      {"no-path-watch", "Traces no routes to the servers (or VQ_PATH_WATCH=0).",
        [](ProgramOptions& options) { options.noPathWatch = true; }},
   }};
   return flags;

@@ -44,7 +44,10 @@ std::string VersionText();
 inline constexpr std::string_view kProgramSummary =
     "Measures every second how well this network reaches the seven Velquor IAX2\n"
     "server locations, shows the figures in a window and logs them to\n"
-    "vq_analytics.csv in the documents folder.";
+    "vq_analytics.csv in the documents folder. To say where along the way a loss\n"
+    "begins, it also traces the route to each server every 10 minutes and when it\n"
+    "drops: probes with rising TTL (UDP to port 4569 on Linux, ICMP echo on\n"
+    "Windows), one trace at a time, logged to vq_paths.jsonl beside the log.";
 
 // What reading the command line decided: open the window with `options`, or, when they are
 // empty, print `out` and `err` and end with `exitCode` without opening any window.

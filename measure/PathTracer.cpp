@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "measure/PathProber.h"
+#include "measure/PingThread.h"
 #include "measure/ProbeRules.h"
 #include "platform/Clock.h"
 #include "platform/UdpClient.h"
@@ -61,7 +62,7 @@ FinishedTrace TPathTracer::Run(const TraceJob& job) {
   trace.startedRealNs = RealtimeNowNs();
   try {
     trace.address = ResolveIPv4(job.host);
-    PathProbeSocket socket(trace.address, IaxPort);
+    PathProbeSocket socket(trace.address, IaxPort, PokeFrame);
     TracePath(socket, trace.address, StopFlag(), trace);
     finished.trace = std::move(trace);
   } catch (const std::exception&) {

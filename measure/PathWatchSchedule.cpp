@@ -43,16 +43,15 @@ void PathWatchSchedule::NoteDrops(std::int64_t nowNs, const LocationArray<Counte
 
 void PathWatchSchedule::NoteQuorum(std::int64_t nowNs, bool quorum) {
   const bool wasOn = lastQuorumNs_ && nowNs - *lastQuorumNs_ < LocalOutageEndsAfterS * NsPerS;
-  if (!quorum) {
-    if (!wasOn) localDue_ = false;
-    return;
-  }
-  if (!wasOn) {
+  if (quorum && !wasOn) {
     localDue_ = true;
-  } else if (lastLocalTraceNs_ && nowNs - *lastLocalTraceNs_ >= LocalOutageTraceEveryS * NsPerS) {
-    localDue_ = true;
+  } else if (quorum || wasOn) {
+    if (lastLocalTraceNs_ && nowNs - *lastLocalTraceNs_ >= LocalOutageTraceEveryS * NsPerS)
+      localDue_ = true;
+  } else {
+    localDue_ = false;
   }
-  lastQuorumNs_ = nowNs;
+  if (quorum) lastQuorumNs_ = nowNs;
 }
 
 std::optional<TraceRequest> PathWatchSchedule::Tick(std::int64_t nowNs,

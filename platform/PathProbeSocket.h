@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vq {
@@ -31,16 +32,16 @@ struct PathAnswer {
 
 // Sends probes with a chosen TTL towards one IPv4 target and collects the answers of the routers
 // on the way and of the target. Each probe is answered at most once. Probes are sent without
-// administrator rights: UDP datagrams to port `port` with the POKE on Linux (the routers'
-// ICMP read from each socket's error queue), ICMP echo requests through the system's ICMP
-// service on Windows. One owner thread; every socket or request it holds is released by the
-// destructor or by Forget.
+// administrator rights: UDP datagrams to port `port` carrying `payload` on Linux (the routers'
+// ICMP read from each socket's error queue), ICMP echo requests carrying it through the
+// system's ICMP service on Windows. One owner thread; every socket or request it holds is released
+// by the destructor or by Forget.
 class PathProbeSocket {
  public:
   // True where the probes are ICMP echo requests rather than UDP datagrams.
   static bool SendsIcmp();
 
-  PathProbeSocket(std::uint32_t target, std::uint16_t port);
+  PathProbeSocket(std::uint32_t target, std::uint16_t port, std::span<const std::byte> payload);
   ~PathProbeSocket();
   PathProbeSocket(const PathProbeSocket&) = delete;
   PathProbeSocket& operator=(const PathProbeSocket&) = delete;

@@ -22,12 +22,6 @@
 namespace vq {
 namespace {
 
-// The POKE every probe carries, as the workers send it: the server answers it like theirs.
-constexpr std::array<std::byte, 12> Poke{std::byte{0x80}, std::byte{0x00}, std::byte{0x00},
-                                         std::byte{0x00}, std::byte{0x00}, std::byte{0x00},
-                                         std::byte{0x00}, std::byte{0x00}, std::byte{0x00},
-                                         std::byte{0x00}, std::byte{0x06}, std::byte{0x1E}};
-
 [[noreturn]] void ThrowSystem(const std::string& what, int code) {
   throw ESocketError(code, what + ": " + std::system_category().message(code));
 }
@@ -64,7 +58,7 @@ std::optional<std::int64_t> ArrivalStamp(msghdr& message) {
 }  // namespace
 
 // Each probe has a socket of its own, so that its source port tells whose answer is whose:
-// the datagrams all carry the same POKE, and the routers quote only the headers back.
+// the datagrams all carry the same bytes, and the routers quote only the headers back.
 struct PathProbeSocket::State {
   struct Probe {
     int number;
@@ -73,6 +67,7 @@ struct PathProbeSocket::State {
     std::int64_t sentRealNs;
   };
   sockaddr_in target{};
+  std::vector<std::byte> payload;
   std::vector<Probe> open;
   int sent = 0;
 
@@ -137,8 +132,10 @@ bool PathProbeSocket::SendsIcmp() {
   return false;
 }
 
-PathProbeSocket::PathProbeSocket(std::uint32_t target, std::uint16_t port)
+PathProbeSocket::PathProbeSocket(std::uint32_t target, std::uint16_t port,
+                                 std::span<const std::byte> payload)
     : state_(std::make_unique<State>()) {
+  state_->payload.assign(payload.begin(), payload.end());
   state_->target.sin_family = AF_INET;
   state_->target.sin_port = htons(port);
   state_->target.sin_addr.s_addr = target;
@@ -162,7 +159,7 @@ int PathProbeSocket::Send(int ttl) {
   const std::int64_t sentRealNs = RealtimeNowNs();
   ssize_t sent;
   do {
-    sent = send(fd, Poke.data(), Poke.size(), MSG_NOSIGNAL);
+    sent = send(fd, state_->payload.data(), state_->payload.size(), MSG_NOSIGNAL);
   } while (sent < 0 && errno == EINTR);
   if (sent < 0) ThrowSystem("send", errno);
   const int number = state_->sent++;

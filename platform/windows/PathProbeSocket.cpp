@@ -18,9 +18,6 @@
 namespace vq {
 namespace {
 
-// The same 12 bytes as the workers' POKE, as the echo's payload.
-constexpr std::array<unsigned char, 12> Poke{0x80, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                             0x00, 0x00, 0x00, 0x00, 0x06, 0x1E};
 constexpr DWORD EchoTimeoutMs = 1020;
 
 [[noreturn]] void ThrowSystem(const std::string& what, DWORD code) {
@@ -41,6 +38,7 @@ struct PathProbeSocket::State {
     std::int64_t sentRealNs = 0;
   };
   IPAddr target = 0;
+  std::vector<unsigned char> payload;
   HANDLE icmp = INVALID_HANDLE_VALUE;
   std::vector<std::unique_ptr<Probe>> open;
   // Requests given up on still own their buffers until the handle is closed.
@@ -60,8 +58,10 @@ bool PathProbeSocket::SendsIcmp() {
   return true;
 }
 
-PathProbeSocket::PathProbeSocket(std::uint32_t target, std::uint16_t)
+PathProbeSocket::PathProbeSocket(std::uint32_t target, std::uint16_t,
+                                 std::span<const std::byte> payload)
     : state_(std::make_unique<State>()) {
+  for (const std::byte b : payload) state_->payload.push_back(static_cast<unsigned char>(b));
   state_->target = target;
   state_->icmp = IcmpCreateFile();
   if (state_->icmp == INVALID_HANDLE_VALUE) ThrowSystem("IcmpCreateFile", GetLastError());
@@ -73,15 +73,15 @@ int PathProbeSocket::Send(int ttl) {
   auto probe = std::make_unique<State::Probe>();
   probe->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (probe->event == nullptr) ThrowSystem("CreateEvent", GetLastError());
-  probe->reply.resize(sizeof(ICMP_ECHO_REPLY) + Poke.size() + 8 + 64);
+  probe->reply.resize(sizeof(ICMP_ECHO_REPLY) + state_->payload.size() + 8 + 64);
   IP_OPTION_INFORMATION options{};
   options.Ttl = static_cast<UCHAR>(ttl);
   probe->sentMonoNs = MonotonicNowNs();
   probe->sentRealNs = RealtimeNowNs();
-  const DWORD result = IcmpSendEcho2(state_->icmp, probe->event, nullptr, nullptr, state_->target,
-                                     const_cast<unsigned char*>(Poke.data()),
-                                     static_cast<WORD>(Poke.size()), &options, probe->reply.data(),
-                                     static_cast<DWORD>(probe->reply.size()), EchoTimeoutMs);
+  const DWORD result =
+      IcmpSendEcho2(state_->icmp, probe->event, nullptr, nullptr, state_->target,
+                    state_->payload.data(), static_cast<WORD>(state_->payload.size()), &options,
+                    probe->reply.data(), static_cast<DWORD>(probe->reply.size()), EchoTimeoutMs);
   if (result == 0 && GetLastError() != ERROR_IO_PENDING) {
     const DWORD code = GetLastError();
     CloseHandle(probe->event);

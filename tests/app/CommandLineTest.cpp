@@ -55,6 +55,10 @@ TEST(CommandLine, AnswersWithoutAWindow) {
       {{"-x"}, 2, "", usageError + "Unknown option 'x'.\n" + kUsageLine},
       {{"--help", "--bogus"}, 2, "", usageError + "Unknown option 'bogus'.\n" + kUsageLine},
       {{"extra"}, 2, "", usageError + "Unexpected argument 'extra'.\n" + kUsageLine},
+      {{"--no-path-watch=1"},
+       2,
+       "",
+       usageError + "Unexpected value after '--no-path-watch'.\n" + kUsageLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -77,6 +81,10 @@ TEST(CommandLine, TheHelpListsEveryOptionWithItsDescription) {
         "--" + std::string(option.name) + " <" + std::string(option.valueName) + ">";
     EXPECT_NE(help.find(names), std::string::npos) << help;
     EXPECT_NE(help.find(std::string(option.description)), std::string::npos) << help;
+  }
+  for (const FlagOption& flag : CommandLineFlags()) {
+    EXPECT_NE(help.find("--" + std::string(flag.name) + " "), std::string::npos) << help;
+    EXPECT_NE(help.find(std::string(flag.description)), std::string::npos) << help;
   }
   EXPECT_NE(help.find(std::string(kProgramSummary)), std::string::npos) << help;
 }

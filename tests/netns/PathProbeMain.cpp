@@ -7,6 +7,7 @@
 #include <string>
 
 #include "measure/PathProber.h"
+#include "measure/PingThread.h"
 #include "measure/ProbeRules.h"
 #include "platform/UdpClient.h"
 #include "report/PathLog.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     trace.startedLocal = vq::LocalNow();
     trace.startedRealNs = vq::RealtimeNowNs();
     trace.address = vq::ResolveIPv4(trace.host);
-    vq::PathProbeSocket socket(trace.address, vq::IaxPort);
+    vq::PathProbeSocket socket(trace.address, vq::IaxPort, vq::PokeFrame);
     const std::atomic<bool> never{false};
     vq::TracePath(socket, trace.address, never, trace);
     std::printf("%s\n", vq::PathTraceJson(trace).c_str());
