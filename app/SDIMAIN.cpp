@@ -86,17 +86,7 @@ void TSDIAppForm::FormShow(TObject&) {
   WriteLogHeader(board_.LocationLabel, environment_.documentsPath);
   Timer1.SetEnabled(true);
   LaunchWorkers();
-  if (environment_.pathWatch) {
-    try {
-      tracer_ = std::make_unique<TPathTracer>();
-      tracer_->Launch();
-      pathSchedule_ = std::make_unique<PathWatchSchedule>(MonotonicNowNs());
-      pathLog_ = std::make_unique<PathLog>(environment_.documentsPath);
-    } catch (const std::system_error&) {
-      // Without a thread for it the path watch is off; the measuring is what counts.
-      tracer_.reset();
-    }
-  }
+  StartPathWatch();
 }
 
 void TSDIAppForm::Button1Click(TObject&) {
@@ -150,6 +140,7 @@ bool TSDIAppForm::ReleaseEndedWorkers() {
 void TSDIAppForm::StartMeasuring() {
   Timer1.SetEnabled(true);
   LaunchWorkers();
+  StartPathWatch();
   Button1.SetCaption(StopCaption);
 }
 
@@ -164,11 +155,13 @@ void TSDIAppForm::StopMeasuring() {
   for (auto& worker : Workers) {
     if (worker) worker->RequestStop();
   }
+  if (tracer_) tracer_->RequestStop();
   for (LocationIndex k = 1; k <= LocationCount; ++k) {
     if (!Workers[k]) continue;
     SleepMs(StopPausePerWorkerMs);
     Workers[k].reset();
   }
+  StopPathWatch();
   ExportMetrics(false);
   Button1.SetCaption(StartCaption);
 }
@@ -184,13 +177,43 @@ void TSDIAppForm::LaunchWorkers() {
   }
 }
 
-void TSDIAppForm::WatchPaths(bool quorum) noexcept {
-  if (!tracer_ || !pathSchedule_ || !pathLog_) return;
+void TSDIAppForm::StartPathWatch() {
+  if (!environment_.pathWatch || tracer_) return;
   try {
-    for (const FinishedTrace& finished : tracer_->TakeFinished()) {
+    tracer_ = std::make_unique<TPathTracer>();
+    tracer_->Launch();
+  } catch (const std::system_error&) {
+    // Without a thread for it the path watch is off; the measuring is what counts.
+    tracer_.reset();
+    return;
+  }
+  pathSchedule_ = std::make_unique<PathWatchSchedule>(MonotonicNowNs());
+  if (!pathLog_) pathLog_ = std::make_unique<PathLog>(environment_.documentsPath);
+}
+
+void TSDIAppForm::StopPathWatch() {
+  if (!tracer_) return;
+  // A trace cut short by the stop still holds what it found.
+  LogFinishedTraces(tracer_->StopAndTakeFinished());
+  tracer_.reset();
+}
+
+void TSDIAppForm::LogFinishedTraces(const std::vector<FinishedTrace>& traces) noexcept {
+  if (!pathSchedule_ || !pathLog_) return;
+  try {
+    for (const FinishedTrace& finished : traces) {
       pathSchedule_->TraceEnded(finished.endedMonoNs);
       if (finished.trace) pathLog_->Append(*finished.trace);
     }
+  } catch (const std::exception&) {
+    // Out of memory at worst: the traces are lost, the measuring goes on.
+  }
+}
+
+void TSDIAppForm::WatchPaths(bool quorum) noexcept {
+  if (!tracer_ || !pathSchedule_ || !pathLog_) return;
+  try {
+    LogFinishedTraces(tracer_->TakeFinished());
     LocationArray<Counter> drops{};
     for (LocationIndex k = 1; k <= LocationCount; ++k) drops[k] = board_.DropCount[k].load();
     const std::optional<TraceRequest> due = pathSchedule_->Tick(MonotonicNowNs(), drops, quorum);

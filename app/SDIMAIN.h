@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/GetMyDocumentsPath.h"
 #include "measure/LocationTable.h"
@@ -64,6 +65,10 @@ class TSDIAppForm final : public TForm {
   // Logs the traces that ended and starts the one due, when the path watch is on; `quorum`
   // tells whether this tick counted a simultaneous drop. Never fails the caller.
   void WatchPaths(bool quorum) noexcept;
+  // The path watch's thread and schedule start with the measuring and stop with it.
+  void StartPathWatch();
+  void StopPathWatch();
+  void LogFinishedTraces(const std::vector<FinishedTrace>& traces) noexcept;
 
   AppEnvironment environment_;
   RegionalSettings regional_;

@@ -33,6 +33,13 @@ std::vector<FinishedTrace> TPathTracer::TakeFinished() {
   return taken;
 }
 
+std::vector<FinishedTrace> TPathTracer::StopAndTakeFinished() {
+  RequestStop();
+  wake_.notify_all();
+  WaitForEnd();
+  return TakeFinished();
+}
+
 void TPathTracer::Execute() {
   while (!StopRequested()) {
     std::optional<TraceJob> job;

@@ -39,6 +39,9 @@ class TPathTracer final : public TThread {
   void Start(TraceJob job);
   // The traces finished since the last call, oldest first.
   std::vector<FinishedTrace> TakeFinished();
+  // Stops the thread, waits for it to end (a trace under way ends within its next wait, with
+  // what it has found) and takes what it finished.
+  std::vector<FinishedTrace> StopAndTakeFinished();
 
  protected:
   void Execute() override;
