@@ -35,10 +35,12 @@ TEST(PathProber, AServerOnThisMachineIsItsOwnFirstHop) {
   ASSERT_EQ(trace.hops[0].rttMs.size(), static_cast<std::size_t>(TraceRounds));
   for (const std::optional<double>& rtt : trace.hops[0].rttMs) {
     ASSERT_TRUE(rtt.has_value());
-    // The responder waits 3 ms; the wide margin is for a loaded machine.
-    EXPECT_GE(*rtt, 2.9);
-    EXPECT_LT(*rtt, 900.0);
+    EXPECT_LT(*rtt, 900.0);  // the wide margin is for a loaded machine
   }
+  // Windows' echo is answered by the system itself, without the responder.
+  if (PathProbeSocket::SendsIcmp()) return;
+  // The responder waits 3 ms before it answers.
+  for (const std::optional<double>& rtt : trace.hops[0].rttMs) EXPECT_GE(*rtt, 2.9);
   // The workers' own POKE: once a round for TTL 1, plus those of round 1 sent before the first
   // answer came (a few milliseconds apart); later rounds stop at the server's hop.
   EXPECT_GE(server.Received(), TraceRounds);
@@ -50,6 +52,7 @@ TEST(PathProber, AServerOnThisMachineIsItsOwnFirstHop) {
 }
 
 TEST(PathProber, ASilentServerIsProbedFivePastTheLastAnswerForThreeFullWaits) {
+  if (PathProbeSocket::SendsIcmp()) GTEST_SKIP() << "every host on this machine answers an echo";
   IaxResponder server(IaxResponder::Mode::Silent);
   const std::atomic<bool> stop{false};
   const std::int64_t startNs = MonotonicNowNs();
@@ -77,7 +80,9 @@ TEST(PathProber, AStopEndsATraceWithinItsNextWait) {
   const PathTrace trace = Trace(server.Host(), stop);
   stopper.join();
   EXPECT_LT((MonotonicNowNs() - startNs) / 1'000'000, TraceAnswerWaitMs);
-  EXPECT_FALSE(trace.reached);
+  if (!PathProbeSocket::SendsIcmp()) {
+    EXPECT_FALSE(trace.reached);
+  }
 }
 
 TEST(PathProber, RoundTripsComeFromTheKernelStampWhileTheClocksHoldSteady) {
