@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -14,18 +15,22 @@ namespace {
 // Gathers affected seconds, in file order, into spans joined across short breaks.
 class SpanJoiner {
  public:
-  SpanJoiner(IncidentKind kind, std::vector<int> locations, std::vector<Incident>& out)
-      : kind_(kind), locations_(std::move(locations)), out_(out) {}
+  SpanJoiner(IncidentKind kind, LocationSet locations, std::vector<Incident>& out)
+      : kind_(kind), locations_(locations), out_(out) {}
   ~SpanJoiner() { Close(); }
   SpanJoiner(const SpanJoiner&) = delete;
   SpanJoiner& operator=(const SpanJoiner&) = delete;
 
-  // `where`: the locations affected in that second, when they vary (a bit per series).
-  void Add(LocalSeconds t, std::uint16_t latency = 0, unsigned where = 0) {
-    if (open_ && t >= start_ && t - end_ < IncidentJoinSeconds) {
+  // True when `t` starts a new span rather than joining the open one.
+  bool Starts(LocalSeconds t) const {
+    return !(open_ && t >= start_ && t - end_ < IncidentJoinSeconds);
+  }
+  // `where`: the locations affected in that second, when they vary.
+  void Add(LocalSeconds t, std::uint16_t latency = 0, LocationSet where = {}) {
+    if (!Starts(t)) {
       end_ = std::max(end_, t + 1);
       peak_ = std::max(peak_, latency);
-      where_ |= where;
+      where_ = LocationSet(where_.Bits() | where.Bits());
       return;
     }
     Close();
@@ -38,23 +43,84 @@ class SpanJoiner {
   void Close() {
     if (!open_) return;
     open_ = false;
-    std::vector<int> locations = locations_;
-    for (int k = 0; k < SeriesCount; ++k) {
-      if ((where_ >> k & 1u) != 0) locations.push_back(k);
-    }
-    out_.push_back({kind_, start_, end_, std::move(locations), peak_});
+    out_.push_back({kind_, start_, end_, LocationSet(locations_.Bits() | where_.Bits()), peak_});
   }
+  void Discard() { open_ = false; }
 
  private:
   IncidentKind kind_;
-  std::vector<int> locations_;
+  LocationSet locations_;
   std::vector<Incident>& out_;
   bool open_ = false;
   LocalSeconds start_ = 0;
   LocalSeconds end_ = 0;
   std::uint16_t peak_ = 0;
-  unsigned where_ = 0;
+  LocationSet where_;
 };
+
+// One location's loss seconds (outside local outages) joined into outages; one with fewer
+// than LocationOutageMinDrops drops is stray, and its seconds go to `stray` instead.
+class OutageJoiner {
+ public:
+  struct StraySecond {
+    LocalSeconds t;
+    std::uint16_t drops;
+  };
+  using StraySink = std::function<void(const StraySecond&)>;
+
+  OutageJoiner(int k, std::vector<Incident>& out, StraySink stray)
+      : spans_(IncidentKind::LocationOutage, LocationSet::Of(k), out), stray_(std::move(stray)) {}
+  ~OutageJoiner() { Close(); }
+  OutageJoiner(const OutageJoiner&) = delete;
+  OutageJoiner& operator=(const OutageJoiner&) = delete;
+
+  void Add(LocalSeconds t, std::uint16_t rise) {
+    if (spans_.Starts(t)) Close();
+    spans_.Add(t);
+    if (drops_ < LocationOutageMinDrops) seconds_[secondsKept_++] = {t, rise};
+    drops_ += rise;
+  }
+  void Close() {
+    if (drops_ >= LocationOutageMinDrops) {
+      spans_.Close();
+    } else {
+      spans_.Discard();
+      if (stray_) {
+        for (std::size_t i = 0; i < secondsKept_; ++i) stray_(seconds_[i]);
+      }
+    }
+    drops_ = 0;
+    secondsKept_ = 0;
+  }
+
+ private:
+  SpanJoiner spans_;
+  StraySink stray_;
+  std::uint64_t drops_ = 0;
+  // Below the threshold every second has at least one drop, so these are enough.
+  std::array<StraySecond, LocationOutageMinDrops> seconds_{};
+  std::size_t secondsKept_ = 0;
+};
+
+// The rows with drops in file order, on the clock: a local outage second, or each location
+// that dropped below the quorum.
+template <class LocalSecond, class LocationSecond>
+void WalkDropRows(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                  LocalSecond&& local, LocationSecond&& location) {
+  std::size_t b = 0;
+  for (const DropSecond& drops : columns.DropSeconds()) {
+    while (b < timeline.size() && timeline[b].firstRow + timeline[b].rows <= drops.row) ++b;
+    if (b == timeline.size()) break;
+    const LocalSeconds t = timeline[b].start + (drops.row - timeline[b].firstRow);
+    if (IsLocalOutage(drops)) {
+      local(t, drops);
+      continue;
+    }
+    for (int k = 0; k < SeriesCount; ++k) {
+      if (drops.rise[k] > 0) location(k, t, drops.rise[k]);
+    }
+  }
+}
 
 // The median of a sliding window of latencies: a count per millisecond value and a marker
 // that moves a few values at a time as samples come and go. Zeros (nothing measured yet) are
@@ -120,27 +186,20 @@ class SlidingMedian {
 void FindOutages(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                  std::vector<Incident>& out) {
   SpanJoiner local(IncidentKind::LocalOutage, {}, out);
-  std::vector<std::unique_ptr<SpanJoiner>> location;
+  std::vector<std::unique_ptr<OutageJoiner>> location;
   for (int k = 0; k < SeriesCount; ++k) {
-    location.push_back(
-        std::make_unique<SpanJoiner>(IncidentKind::LocationOutage, std::vector<int>{k}, out));
+    location.push_back(std::make_unique<OutageJoiner>(k, out, nullptr));
   }
-  // Only rows with drops matter: step from one to the next through the blocks.
-  std::size_t b = 0;
-  for (const DropSecond& drops : columns.DropSeconds()) {
-    while (b < timeline.size() && timeline[b].firstRow + timeline[b].rows <= drops.row) ++b;
-    if (b == timeline.size()) break;
-    const LocalSeconds t = timeline[b].start + (drops.row - timeline[b].firstRow);
-    if (IsLocalOutage(drops)) {
-      unsigned where = 0;
-      for (int k = 0; k < SeriesCount; ++k) where |= drops.rise[k] > 0 ? 1u << k : 0u;
-      local.Add(t, 0, where);
-      continue;
-    }
-    for (int k = 0; k < SeriesCount; ++k) {
-      if (drops.rise[k] > 0) location[k]->Add(t);
-    }
-  }
+  WalkDropRows(
+      columns, timeline,
+      [&](LocalSeconds t, const DropSecond& drops) {
+        LocationSet where;
+        for (int k = 0; k < SeriesCount; ++k) {
+          if (drops.rise[k] > 0) where.Add(k);
+        }
+        local.Add(t, 0, where);
+      },
+      [&](int k, LocalSeconds t, std::uint16_t rise) { location[k]->Add(t, rise); });
 }
 
 // The spike test of one series as its samples come in, in file order, a piece at a time:
@@ -150,7 +209,8 @@ void FindOutages(const TraceColumns& columns, const std::vector<TimedBlock>& tim
 // minute, not a sample.
 class SpikeFinder {
  public:
-  SpikeFinder(int k, std::vector<Incident>& out) : spikes_(IncidentKind::LatencySpike, {k}, out) {}
+  SpikeFinder(int k, std::vector<Incident>& out)
+      : spikes_(IncidentKind::LatencySpike, LocationSet::Of(k), out) {}
 
   // `n` latencies from `x`, of the seconds from `t` on, all in one clock minute; zeros are no
   // samples.
@@ -294,6 +354,28 @@ std::vector<Incident> FindIncidents(const TraceColumns& columns,
     return a.locations < b.locations;
   });
   return incidents;
+}
+
+std::array<std::uint64_t, SeriesCount> StrayDrops(const TraceColumns& columns,
+                                                  const std::vector<TimedBlock>& timeline,
+                                                  LocalSeconds from, LocalSeconds to) {
+  std::array<std::uint64_t, SeriesCount> stray{};
+  std::vector<Incident> ignored;
+  std::vector<std::unique_ptr<OutageJoiner>> location;
+  for (int k = 0; k < SeriesCount; ++k) {
+    location.push_back(std::make_unique<OutageJoiner>(
+        k, ignored, [&stray, k, from, to](const OutageJoiner::StraySecond& second) {
+          if (second.t >= from && second.t < to) stray[k] += second.drops;
+        }));
+  }
+  WalkDropRows(
+      columns, timeline, [](LocalSeconds, const DropSecond&) {},
+      [&](int k, LocalSeconds t, std::uint16_t rise) {
+        location[k]->Add(t, rise);
+        ignored.clear();
+      });
+  location.clear();
+  return stray;
 }
 
 }  // namespace vq::trace

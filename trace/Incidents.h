@@ -1,6 +1,12 @@
 #pragma once
 
+#include <array>
+#include <bit>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "trace/LocalTime.h"
@@ -20,20 +26,81 @@ inline constexpr LocalSeconds IncidentJoinSeconds = 3;
 inline constexpr LocalSeconds SpikeWindowHalfSeconds = 300;
 inline constexpr int SpikeMarginMs = 50;
 
-enum class IncidentKind { LocalOutage, LocationOutage, LatencySpike };
+// A location's outage with fewer drops than this is a few stray lost probes, which a call
+// would not notice: they count in its loss figures but are no incident.
+inline constexpr std::uint64_t LocationOutageMinDrops = 3;
 
+enum class IncidentKind : std::uint8_t { LocalOutage, LocationOutage, LatencySpike };
+
+// Some of the seven series, a bit each; iterates as the series numbers in order.
+class LocationSet {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = int;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = int;
+    Iterator() = default;
+    explicit Iterator(unsigned bits) : bits_(bits) {}
+    int operator*() const { return std::countr_zero(bits_); }
+    Iterator& operator++() {
+      bits_ &= bits_ - 1;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    unsigned bits_ = 0;
+  };
+
+  constexpr LocationSet() = default;
+  constexpr explicit LocationSet(std::uint8_t bits) : bits_(bits) {}
+  LocationSet(std::initializer_list<int> series) {
+    for (const int k : series) Add(k);
+  }
+  static LocationSet Of(int k) { return LocationSet(static_cast<std::uint8_t>(1u << k)); }
+  void Add(int k) { bits_ = static_cast<std::uint8_t>(bits_ | 1u << k); }
+  bool Contains(int k) const { return (bits_ >> k & 1u) != 0; }
+  std::size_t size() const { return static_cast<std::size_t>(std::popcount(bits_)); }
+  bool empty() const { return bits_ == 0; }
+  std::uint8_t Bits() const { return bits_; }
+  Iterator begin() const { return Iterator(bits_); }
+  Iterator end() const { return Iterator(0); }
+  bool operator==(const LocationSet&) const = default;
+  auto operator<=>(const LocationSet&) const = default;
+
+ private:
+  std::uint8_t bits_ = 0;
+};
+
+// Kept small: a noisy log has hundreds of thousands of them.
 struct Incident {
   IncidentKind kind;
-  LocalSeconds start;          // the first second affected
-  LocalSeconds end;            // the second after the last one affected
-  std::vector<int> locations;  // series 0..6; for a local outage, those that dropped
-  std::uint16_t peakMs = 0;    // latency spikes: the highest sample
+  LocalSeconds start;        // the first second affected
+  LocalSeconds end;          // the second after the last one affected
+  LocationSet locations;     // for a local outage, those that dropped
+  std::uint16_t peakMs = 0;  // latency spikes: the highest sample
   LocalSeconds Duration() const { return end - start; }
+  // How bad it was, for listing the worst first: its length times the locations it hit.
+  std::int64_t Weight() const { return Duration() * static_cast<std::int64_t>(locations.size()); }
 };
 
 // Every incident in the file, ordered by start.
 std::vector<Incident> FindIncidents(const TraceColumns& columns,
                                     const std::vector<TimedBlock>& timeline);
+
+// Per series, the drops in the range that belong to no incident: outages of a location with
+// fewer than LocationOutageMinDrops, judged over the whole file.
+std::array<std::uint64_t, SeriesCount> StrayDrops(const TraceColumns& columns,
+                                                  const std::vector<TimedBlock>& timeline,
+                                                  LocalSeconds from, LocalSeconds to);
 
 // True when at least the quorum of locations had drops in the row.
 bool IsLocalOutage(const DropSecond& drops);

@@ -4,27 +4,45 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <numeric>
 
+#include "trace/CallQuality.h"
 #include "trace/SideBySide.h"
 
 namespace vq::trace {
 namespace {
 
-constexpr double TieTolerance = 0.10;
-
-using Histogram = std::array<std::uint32_t, 65536>;
-
-// The value at a 0-based rank of the sorted samples.
-std::uint16_t ValueAtRank(const Histogram& counts, std::uint64_t rank) {
-  std::uint64_t seen = 0;
-  for (std::size_t v = 0; v < counts.size(); ++v) {
-    seen += counts[v];
-    if (seen > rank) return static_cast<std::uint16_t>(v);
+// A count per millisecond value, as wide as the highest value seen: a log's latencies stay
+// under the drop threshold, but a damaged one may hold anything up to 65535.
+class Histogram {
+ public:
+  Histogram() : counts_(1024, 0) {}
+  void Fit(std::uint16_t highest) {
+    if (highest >= counts_.size()) counts_.resize(std::size_t{highest} + 1, 0);
   }
-  return 0;
-}
+  std::uint32_t& operator[](std::uint16_t value) { return counts_[value]; }
+  // The value at a 0-based rank of the sorted samples.
+  std::uint16_t ValueAtRank(std::uint64_t rank) const {
+    std::uint64_t seen = 0;
+    for (std::size_t v = 0; v < counts_.size(); ++v) {
+      seen += counts_[v];
+      if (seen > rank) return static_cast<std::uint16_t>(v);
+    }
+    return 0;
+  }
+  // The probes answered in the seconds of these samples.
+  double AnsweredProbes() const {
+    double probes = 0;
+    for (std::size_t v = 1; v < counts_.size(); ++v) {
+      if (counts_[v] != 0)
+        probes += counts_[v] * AnsweredProbesInSecond(static_cast<std::uint16_t>(v), 0);
+    }
+    return probes;
+  }
+
+ private:
+  std::vector<std::uint32_t> counts_;
+};
 
 // Row ranges of the timeline that fall into the range, with their times.
 struct Slice {
@@ -46,19 +64,18 @@ std::vector<Slice> SliceTimeline(const std::vector<TimedBlock>& timeline, TimeRa
   return slices;
 }
 
-// The figures of one series over its samples, taken a stretch of consecutive seconds at a
+// The figures of one series over its seconds, taken a stretch of consecutive seconds at a
 // time.
 class SeriesFigures {
  public:
-  SeriesFigures() : histogram_(std::make_unique<Histogram>()) {}
-
   // `n` latencies from `x`, of the seconds from `t` on, none of them a loss second; zeros
   // are no samples.
   void AddStretch(LocalSeconds t, const std::uint16_t* x, RowIndex n) {
     if (n == 0) return;
+    histogram_.Fit(*std::max_element(x, x + n));
     // Taken as if there were no gap inside, where every sample pairs with the one before it;
     // a zero (rare: nothing measured yet) undoes that, and the stretch goes sample by sample.
-    Histogram& histogram = *histogram_;
+    Histogram& histogram = histogram_;
     std::uint64_t jitter = 0;
     bool zero = x[0] == 0;
     ++histogram[x[0]];
@@ -84,33 +101,49 @@ class SeriesFigures {
     lastSample_ = x[n - 1];
     lastSampleAt_ = t + n - 1;
   }
-  void AddLoss(LocalSeconds t, std::uint16_t rise) {
+  // A second in which the location's count rose by `rise`; `latency` is the one logged then
+  // (the last answer's). Outside a local outage it is the location's own loss.
+  void AddLoss(LocalSeconds t, std::uint16_t rise, std::uint16_t latency, bool localOutage) {
     drops_ += rise;
     ++lossSeconds_;
     streak_ = streak_ > 0 && t == lastLossAt_ + 1 ? streak_ + 1 : 1;
     longestOutage_ = std::max(longestOutage_, streak_);
     lastLossAt_ = t;
+    if (!localOutage) {
+      ownDrops_ += rise;
+      ownLossProbes_ += rise + AnsweredProbesInSecond(latency, rise);
+    }
+  }
+  // A local outage second in which this location answered: its probes are not its own.
+  void ExcludeAnswered(std::uint16_t latency) {
+    excludedProbes_ += AnsweredProbesInSecond(latency, 0);
   }
   void Into(LocationSummary& out) const {
-    out.drops += drops_;
-    out.lossSeconds += lossSeconds_;
-    out.longestOutageS = std::max(out.longestOutageS, longestOutage_);
-    out.samples += samples_;
+    out.drops = drops_;
+    out.lossSeconds = lossSeconds_;
+    out.longestOutageS = longestOutage_;
+    out.samples = samples_;
     if (out.samples > 0) {
-      out.medianMs = ValueAtRank(*histogram_, (out.samples - 1) / 2);
-      out.p95Ms = ValueAtRank(
-          *histogram_,
+      out.medianMs = histogram_.ValueAtRank((out.samples - 1) / 2);
+      out.p95Ms = histogram_.ValueAtRank(
           static_cast<std::uint64_t>(std::ceil(0.95 * static_cast<double>(out.samples))) - 1);
-      out.maxMs = ValueAtRank(*histogram_, out.samples - 1);
+      out.maxMs = histogram_.ValueAtRank(out.samples - 1);
     }
     if (jitterPairs_ > 0) {
       out.jitterMs = static_cast<double>(jitterSum_) / static_cast<double>(jitterPairs_);
+    }
+    out.probesEst = std::max(0.0, histogram_.AnsweredProbes() - excludedProbes_) + ownLossProbes_;
+    out.lossPct = out.probesEst > 0 ? 100.0 * static_cast<double>(ownDrops_) / out.probesEst : 0;
+    if (out.samples > 0) {
+      const CallQuality quality = EstimateCallQuality(out.medianMs, out.jitterMs, out.lossPct);
+      out.rFactor = quality.rFactor;
+      out.mos = quality.mos;
     }
   }
 
  private:
   void AddSample(LocalSeconds t, std::uint16_t x) {
-    ++(*histogram_)[x];
+    ++histogram_[x];
     ++samples_;
     if (lastSample_ >= 0 && t == lastSampleAt_ + 1) {
       jitterSum_ += static_cast<std::uint64_t>(std::abs(x - lastSample_));
@@ -120,7 +153,7 @@ class SeriesFigures {
     lastSampleAt_ = t;
   }
 
-  std::unique_ptr<Histogram> histogram_;
+  Histogram histogram_;
   std::uint64_t samples_ = 0;
   std::uint64_t jitterSum_ = 0;
   std::uint64_t jitterPairs_ = 0;
@@ -131,40 +164,114 @@ class SeriesFigures {
   std::uint64_t streak_ = 0;
   std::uint64_t longestOutage_ = 0;
   LocalSeconds lastLossAt_ = 0;
+  std::uint64_t ownDrops_ = 0;
+  double ownLossProbes_ = 0;
+  double excludedProbes_ = 0;
 };
 
-void SummarizeSeries(const TraceColumns& columns, const std::vector<Slice>& slices, int k,
-                     LocationSummary& out) {
-  SeriesFigures figures;
+constexpr LocalSeconds SecondsPerHour = 3600;
+
+LocalSeconds FloorMod(LocalSeconds t, LocalSeconds unit) {
+  return ((t % unit) + unit) % unit;
+}
+std::size_t HourOfDay(LocalSeconds t) {
+  return static_cast<std::size_t>(FloorMod(t, SecondsPerDay) / SecondsPerHour);
+}
+LocalSeconds SecondsLeftInHour(LocalSeconds t) {
+  return SecondsPerHour - FloorMod(t, SecondsPerHour);
+}
+
+// Feeds one series' seconds in the slices to figures: `figuresAt(t)` names the figures a
+// second belongs to, and `span(t)` how many seconds from t on belong to the same ones.
+template <class FiguresAt, class SpanFrom>
+void FeedSeries(const TraceColumns& columns, const std::vector<Slice>& slices, int k,
+                FiguresAt&& figuresAt, SpanFrom&& span) {
   const auto& drops = columns.DropSeconds();
   for (const Slice& slice : slices) {
     auto drop = std::lower_bound(drops.begin(), drops.end(), slice.firstRow,
                                  [](const DropSecond& d, RowIndex row) { return d.row < row; });
-    // The next row at or after `row` in which this location lost its probe.
-    const auto nextLoss = [&] {
-      while (drop != drops.end() && drop->rise[k] == 0) ++drop;
+    // The next row at or after `row` with a drop anywhere: a loss second of this location,
+    // or a local outage second in which it answered, which its figures leave out of its loss.
+    const auto nextDropRow = [&] {
+      while (drop != drops.end() && drop->rise[k] == 0 && !IsLocalOutage(*drop)) ++drop;
       return drop != drops.end() ? drop->row : std::numeric_limits<RowIndex>::max();
     };
     RowIndex row = slice.firstRow;
     const RowIndex end = slice.firstRow + slice.rows;
-    RowIndex loss = nextLoss();
+    RowIndex special = nextDropRow();
     while (row < end) {
       const LocalSeconds t = slice.start + (row - slice.firstRow);
-      if (row == loss) {
-        figures.AddLoss(t, drop->rise[k]);
+      SeriesFigures& figures = figuresAt(t);
+      if (row == special) {
+        const bool local = IsLocalOutage(*drop);
+        if (drop->rise[k] > 0) {
+          figures.AddLoss(t, drop->rise[k], columns.Latency(k, row), local);
+          ++row;
+        } else {
+          // Counted as a sample like any other second, but not towards the loss.
+          figures.ExcludeAnswered(columns.Latency(k, row));
+          RowIndex n = 0;
+          figures.AddStretch(t, columns.LatencyRun(k, row, n), 1);
+          ++row;
+        }
         ++drop;
-        ++row;
-        loss = nextLoss();
+        special = nextDropRow();
         continue;
       }
       RowIndex n = 0;
       const std::uint16_t* latency = columns.LatencyRun(k, row, n);
-      n = std::min({n, end - row, loss - row});
+      n = std::min({n, end - row, special - row, static_cast<RowIndex>(span(t))});
       figures.AddStretch(t, latency, n);
       row += n;
     }
   }
-  figures.Into(out);
+}
+
+// Runs, covered time, gaps and local outage seconds of the slices, and the labels of the last
+// run among them.
+std::uint32_t LabelsOfSlices(const TraceColumns& columns, const std::vector<Slice>& slices) {
+  const auto& runs = columns.Runs();
+  std::uint32_t labels = 0;
+  for (const Slice& slice : slices) {
+    auto run = std::upper_bound(runs.begin(), runs.end(), slice.firstRow,
+                                [](RowIndex row, const Run& r) { return row < r.firstRow; });
+    for (--run; run != runs.end() && run->firstRow < slice.firstRow + slice.rows; ++run) {
+      labels = run->labels;
+    }
+  }
+  return labels;
+}
+
+// Calls `local(t)` for every local outage second of the slices.
+template <class LocalSecond>
+void ForEachLocalOutageSecond(const TraceColumns& columns, const std::vector<Slice>& slices,
+                              LocalSecond&& local) {
+  const auto& drops = columns.DropSeconds();
+  for (const Slice& slice : slices) {
+    auto drop = std::lower_bound(drops.begin(), drops.end(), slice.firstRow,
+                                 [](const DropSecond& d, RowIndex row) { return d.row < row; });
+    for (; drop != drops.end() && drop->row < slice.firstRow + slice.rows; ++drop) {
+      if (IsLocalOutage(*drop)) local(slice.start + (drop->row - slice.firstRow));
+    }
+  }
+}
+
+// Each series writes only its own entries: half of them on a second core.
+template <class PerSeries>
+void ForEachSeries(PerSeries&& perSeries) {
+  RunSideBySide(
+      [&] {
+        for (int k = 0; k < 4; ++k) perSeries(k);
+      },
+      [&] {
+        for (int k = 4; k < SeriesCount; ++k) perSeries(k);
+      });
+}
+
+// Whether a goes before b among locations of about the same rating.
+bool SteadierThan(const LocationSummary& a, const LocationSummary& b) {
+  if (a.p95Ms != b.p95Ms) return a.p95Ms < b.p95Ms;
+  return a.medianMs < b.medianMs;
 }
 
 }  // namespace
@@ -172,42 +279,40 @@ void SummarizeSeries(const TraceColumns& columns, const std::vector<Slice>& slic
 std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, SeriesCount>& l) {
   std::array<int, SeriesCount> order;
   std::iota(order.begin(), order.end(), 0);
-  const auto answered = [&](int k) { return l[k].samples > 0; };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    if (answered(a) != answered(b)) return answered(a);
-    return l[a].dropsPerHour < l[b].dropsPerHour;
+    if (l[a].Answered() != l[b].Answered()) return l[a].Answered();
+    return l[a].Answered() && l[a].rFactor > l[b].rFactor;
   });
-  // Groups of drop rates within the tolerance of the group's lowest, each ordered by p95
-  // and then median.
-  std::size_t groupStart = 0;
-  while (groupStart < order.size()) {
-    const double lowest = l[order[groupStart]].dropsPerHour;
-    std::size_t groupEnd = groupStart + 1;
-    while (groupEnd < order.size() && answered(order[groupEnd]) == answered(order[groupStart]) &&
-           l[order[groupEnd]].dropsPerHour <= lowest * (1 + TieTolerance)) {
-      ++groupEnd;
+  // A tolerance is no strict weak order, so it is no comparator for a sort: neighbours of
+  // about the same rating trade places until none would. Each swap puts one pair into p95
+  // order, so this ends.
+  bool moved = true;
+  while (moved) {
+    moved = false;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+      const LocationSummary& upper = l[order[i]];
+      const LocationSummary& lower = l[order[i + 1]];
+      if (!upper.Answered() || !lower.Answered()) continue;
+      if (std::abs(upper.rFactor - lower.rFactor) <= RatingTolerance &&
+          SteadierThan(lower, upper)) {
+        std::swap(order[i], order[i + 1]);
+        moved = true;
+      }
     }
-    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(groupStart),
-                     order.begin() + static_cast<std::ptrdiff_t>(groupEnd), [&](int a, int b) {
-                       if (l[a].p95Ms != l[b].p95Ms) return l[a].p95Ms < l[b].p95Ms;
-                       return l[a].medianMs < l[b].medianMs;
-                     });
-    groupStart = groupEnd;
   }
   return order;
 }
 
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                       const std::vector<Incident>& incidents, TimeRange range) {
+                       std::vector<Incident> incidents, TimeRange range) {
   TraceSummary summary;
   summary.skippedLines = columns.SkippedLines();
   summary.firstSkippedLine = columns.FirstSkippedLine();
   const std::vector<Slice> slices = SliceTimeline(timeline, range);
 
-  // Runs, covered time and gaps, and the labels of the last run in the range.
+  // Runs, covered time and gaps.
   const auto& runs = columns.Runs();
   std::vector<bool> runSeen(runs.size(), false);
-  std::uint32_t labels = 0;
   LocalSeconds lastEnd = 0;
   for (const Slice& slice : slices) {
     summary.coveredS += slice.rows;
@@ -216,48 +321,87 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
     const LocalSeconds end = slice.start + slice.rows;
     if (!summary.last || end - 1 > *summary.last) summary.last = end - 1;
     lastEnd = end;
-    // The runs this slice's rows belong to.
     auto run = std::upper_bound(runs.begin(), runs.end(), slice.firstRow,
                                 [](RowIndex row, const Run& r) { return row < r.firstRow; });
     for (--run; run != runs.end() && run->firstRow < slice.firstRow + slice.rows; ++run) {
       runSeen[static_cast<std::size_t>(run - runs.begin())] = true;
-      labels = run->labels;
     }
   }
   summary.runs = static_cast<std::uint64_t>(std::count(runSeen.begin(), runSeen.end(), true));
+  const std::uint32_t labels = LabelsOfSlices(columns, slices);
+  const std::array<std::uint64_t, SeriesCount> stray =
+      StrayDrops(columns, timeline, range.from, range.to);
 
-  const auto summarizeSeries = [&](int first, int end) {
-    for (int k = first; k < end; ++k) {
-      LocationSummary& location = summary.locations[k];
+  ForEachSeries([&](int k) {
+    LocationSummary& location = summary.locations[k];
+    SeriesFigures figures;
+    FeedSeries(
+        columns, slices, k, [&](LocalSeconds) -> SeriesFigures& { return figures; },
+        [](LocalSeconds) { return std::numeric_limits<RowIndex>::max(); });
+    figures.Into(location);
+    location.label = columns.Labels()[labels][k];
+    location.seconds = summary.coveredS;
+    location.strayDrops = stray[k];
+    if (location.seconds > 0) {
+      location.dropsPerHour =
+          static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
+    }
+  });
+  summary.byRank = RankLocations(summary.locations);
+  for (int r = 0; r < SeriesCount; ++r) summary.locations[summary.byRank[r]].rank = r + 1;
+
+  ForEachLocalOutageSecond(columns, slices, [&](LocalSeconds) { ++summary.localOutageS; });
+  std::erase_if(incidents, [&](const Incident& incident) {
+    return !range.Overlaps(incident.start, incident.end);
+  });
+  summary.incidents = std::move(incidents);
+  for (const Incident& incident : summary.incidents) {
+    if (incident.kind == IncidentKind::LocalOutage) {
+      ++summary.localOutages;
+      summary.longestLocalOutageS =
+          std::max(summary.longestLocalOutageS, static_cast<std::uint64_t>(incident.Duration()));
+    }
+  }
+  return summary;
+}
+
+std::vector<HourSummary> SummarizeByHour(const TraceColumns& columns,
+                                         const std::vector<TimedBlock>& timeline, TimeRange range) {
+  const std::vector<Slice> slices = SliceTimeline(timeline, range);
+  std::array<HourSummary, 24> hours{};
+  for (int h = 0; h < 24; ++h) hours[h].hour = h;
+  for (const Slice& slice : slices) {
+    for (LocalSeconds t = slice.start, end = slice.start + slice.rows; t < end;) {
+      const LocalSeconds n = std::min<LocalSeconds>(end - t, SecondsLeftInHour(t));
+      hours[HourOfDay(t)].seconds += static_cast<std::uint64_t>(n);
+      t += n;
+    }
+  }
+  ForEachLocalOutageSecond(columns, slices,
+                           [&](LocalSeconds t) { ++hours[HourOfDay(t)].localOutageS; });
+  const std::uint32_t labels = LabelsOfSlices(columns, slices);
+
+  ForEachSeries([&](int k) {
+    std::vector<SeriesFigures> figures(24);
+    FeedSeries(
+        columns, slices, k, [&](LocalSeconds t) -> SeriesFigures& { return figures[HourOfDay(t)]; },
+        [](LocalSeconds t) { return static_cast<RowIndex>(SecondsLeftInHour(t)); });
+    for (int h = 0; h < 24; ++h) {
+      LocationSummary& location = hours[h].locations[k];
+      figures[h].Into(location);
       location.label = columns.Labels()[labels][k];
-      location.seconds = summary.coveredS;
-      SummarizeSeries(columns, slices, k, location);
+      location.seconds = hours[h].seconds;
       if (location.seconds > 0) {
         location.dropsPerHour =
             static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
       }
     }
-  };
-  // Each series writes only its own entry: half of them on a second core.
-  RunSideBySide([&] { summarizeSeries(0, 4); }, [&] { summarizeSeries(4, SeriesCount); });
-  summary.byRank = RankLocations(summary.locations);
-  for (int r = 0; r < SeriesCount; ++r) summary.locations[summary.byRank[r]].rank = r + 1;
-
-  // Local outage seconds: the rows in range with drops at the quorum.
-  const auto& drops = columns.DropSeconds();
-  for (const Slice& slice : slices) {
-    auto drop = std::lower_bound(drops.begin(), drops.end(), slice.firstRow,
-                                 [](const DropSecond& d, RowIndex row) { return d.row < row; });
-    for (; drop != drops.end() && drop->row < slice.firstRow + slice.rows; ++drop) {
-      if (IsLocalOutage(*drop)) ++summary.localOutageS;
-    }
+  });
+  std::vector<HourSummary> withRows;
+  for (HourSummary& hour : hours) {
+    if (hour.seconds > 0) withRows.push_back(std::move(hour));
   }
-  for (const Incident& incident : incidents) {
-    if (!range.Overlaps(incident.start, incident.end)) continue;
-    summary.incidents.push_back(incident);
-    if (incident.kind == IncidentKind::LocalOutage) ++summary.localOutages;
-  }
-  return summary;
+  return withRows;
 }
 
 }  // namespace vq::trace

@@ -34,7 +34,16 @@ struct LocationSummary {
   double dropsPerHour = 0;
   std::uint64_t lossSeconds = 0;     // seconds in which the drop count rose
   std::uint64_t longestOutageS = 0;  // the longest run of loss seconds in a row
-  int rank = 0;                      // 1 is the location to use
+  std::uint64_t strayDrops = 0;      // drops in outages too short to be incidents
+  // The location's own loss, as a call would feel it: per probe, over the seconds that were
+  // no local outage (the user's line is no fault of the server's).
+  double probesEst = 0;  // probes sent in those seconds, lost or answered
+  double lossPct = 0;
+  // The estimated quality of a call through it, from the median, jitter and own loss.
+  double rFactor = 0;
+  double mos = 1;
+  int rank = 0;  // 1 is the location to use
+  bool Answered() const { return samples > 0; }
 };
 
 struct TraceSummary {
@@ -45,6 +54,7 @@ struct TraceSummary {
   std::uint64_t gapS = 0;      // seconds without one between the first row and the last
   std::uint64_t localOutageS = 0;
   std::uint64_t localOutages = 0;
+  std::uint64_t longestLocalOutageS = 0;
   std::uint64_t skippedLines = 0;
   std::optional<std::uint64_t> firstSkippedLine;
   std::optional<LocalSeconds> first;  // the first row's time and the last one's
@@ -53,12 +63,28 @@ struct TraceSummary {
 };
 
 // The summary of the rows in the range, with the incidents (found over the whole file) that
-// touch it.
+// touch it. Hand the incidents over when they are not needed after: they are kept, not copied.
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                       const std::vector<Incident>& incidents, TimeRange range = {});
+                       std::vector<Incident> incidents, TimeRange range = {});
 
-// Fewest drops per hour first, where figures within 10 % of each other count as equal; then
-// the lowest p95, then the lowest median. A location that never answered comes last.
+// The best estimated call quality first. Ratings within RatingTolerance of each other count
+// as equal, and the lower p95 (then the lower median) goes first among them. A location that
+// never answered comes last.
+inline constexpr double RatingTolerance = 0.1;
 std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, SeriesCount>& l);
+
+// One clock hour of the day (0..23), over every day of the range folded together.
+struct HourSummary {
+  int hour = 0;
+  std::uint64_t seconds = 0;  // rows in that hour
+  std::uint64_t localOutageS = 0;
+  std::array<LocationSummary, SeriesCount> locations;  // in table order, without a rank
+};
+
+// The hours of the day that have rows in the range, in order, with the figures of each
+// location in them (the same figures as Summarize's).
+std::vector<HourSummary> SummarizeByHour(const TraceColumns& columns,
+                                         const std::vector<TimedBlock>& timeline,
+                                         TimeRange range = {});
 
 }  // namespace vq::trace

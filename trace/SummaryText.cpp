@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <sstream>
 #include <vector>
 
 namespace vq::trace {
@@ -17,34 +19,34 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-// Columns padded to their widest cell; text cells to the left, figures to the right.
-class TextTable {
- public:
-  explicit TextTable(std::vector<bool> rightAligned) : right_(std::move(rightAligned)) {}
-  void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
-  std::string Text(const std::string& indent) const {
-    std::vector<std::size_t> widths(right_.size(), 0);
-    for (const auto& row : rows_) {
-      for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    }
-    std::string text;
-    for (const auto& row : rows_) {
-      std::string line = indent;
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        const std::string pad(widths[c] - row[c].size(), ' ');
-        if (c > 0) line += "  ";
-        line += right_[c] ? pad + row[c] : row[c] + pad;
-      }
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      text += line + "\n";
-    }
-    return text;
-  }
+// Columns padded to their widest cell; text cells to the left, figures to the right. Rows
+// are made twice, once to measure and once to write, so a long list is never held whole.
+using Row = std::vector<std::string>;
 
- private:
-  std::vector<bool> right_;
-  std::vector<std::vector<std::string>> rows_;
-};
+template <class RowAt>
+void WriteTable(std::ostream& out, const std::vector<bool>& right, const Row& header,
+                std::size_t rows, RowAt&& rowAt) {
+  std::vector<std::size_t> widths(right.size(), 0);
+  const auto measure = [&](const Row& row) {
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  };
+  measure(header);
+  for (std::size_t i = 0; i < rows; ++i) measure(rowAt(i));
+  std::string line;
+  const auto write = [&](const Row& row) {
+    line.clear();
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::string pad(widths[c] - row[c].size(), ' ');
+      if (c > 0) line += "  ";
+      line += right[c] ? pad + row[c] : row[c] + pad;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    line += '\n';
+    out << line;
+  };
+  write(header);
+  for (std::size_t i = 0; i < rows; ++i) write(rowAt(i));
+}
 
 std::string LocationNames(const TraceSummary& summary, const Incident& incident) {
   if (incident.kind == IncidentKind::LocalOutage) return "(your own connection)";
@@ -123,53 +125,145 @@ const char* IncidentKindName(IncidentKind kind) {
   return NamesOf(kind).json;
 }
 
-std::string SummaryAsText(const TraceSummary& summary, const std::string& fileName) {
-  std::string text = "Trace of " + fileName + "\n";
-  if (!summary.first) {
-    text += "No data rows";
-    text += summary.skippedLines > 0 ? " (" + Number(summary.skippedLines) + " lines skipped)"
-                                     : std::string();
-    return text + ".\n";
-  }
-  text += FormatIso(*summary.first) + " to " + FormatIso(*summary.last) + ": " +
-          Number(summary.runs) + (summary.runs == 1 ? " run, " : " runs, ") +
-          Number(summary.coveredS) + " s measured, " + Number(summary.gapS) + " s not measured\n";
-  text += "Local outages (your own connection): " + Number(summary.localOutages) + ", " +
-          Number(summary.localOutageS) + " s\n";
-  text += "Lines skipped: " + Number(summary.skippedLines);
-  if (summary.firstSkippedLine) text += " (first: line " + Number(*summary.firstSkippedLine) + ")";
-  text += "\nBest location: " + summary.locations[summary.byRank[0]].label + "\n\n";
-
-  TextTable table({true, false, true, true, true, true, true, true, true, true, true, true});
-  table.Add({"Rank", "Location", "Seconds", "Samples", "Median ms", "p95 ms", "Max ms", "Jitter ms",
-             "Drops", "Drops/h", "Loss s", "Longest outage s"});
-  for (const int k : summary.byRank) {
-    const LocationSummary& l = summary.locations[k];
-    const bool any = l.samples > 0;
-    table.Add({Number(static_cast<std::uint64_t>(l.rank)), l.label, Number(l.seconds),
-               Number(l.samples), any ? Number(l.medianMs) : "-", any ? Number(l.p95Ms) : "-",
-               any ? Number(l.maxMs) : "-", any ? Fixed(l.jitterMs, 1) : "-", Number(l.drops),
-               Fixed(l.dropsPerHour, 1), Number(l.lossSeconds), Number(l.longestOutageS)});
-  }
-  text += table.Text("");
-
-  text += "\nIncidents: " + Number(summary.incidents.size()) + "\n";
-  if (summary.incidents.empty()) return text;
-  TextTable incidents({false, false, true, false, false, true});
-  incidents.Add({"Start", "End", "Duration s", "Kind", "Locations", "Peak ms"});
-  for (const Incident& incident : summary.incidents) {
-    incidents.Add({FormatIso(incident.start), FormatIso(incident.end),
-                   Number(static_cast<std::uint64_t>(incident.Duration())),
-                   NamesOf(incident.kind).text, LocationNames(summary, incident),
-                   incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""});
-  }
-  return text + incidents.Text("");
+std::string BestLocationInWords(const TraceSummary& summary) {
+  const LocationSummary& best = summary.locations[summary.byRank[0]];
+  if (!summary.first) return "no data rows";
+  if (!best.Answered()) return "no location answered";
+  return best.label + ": estimated call quality " + Fixed(best.mos, 2) + " (R " +
+         Fixed(best.rFactor, 1) + "), median " + Number(best.medianMs) + " ms, own loss " +
+         Fixed(best.lossPct, 2) + " %";
 }
 
-std::string SummaryAsJson(const TraceSummary& summary, const std::string& fileName) {
-  std::string out;
+std::string OwnLineInWords(const TraceSummary& summary) {
+  if (summary.localOutages == 0) return "no local outages";
+  return Number(summary.localOutages) +
+         (summary.localOutages == 1 ? " local outage, " : " local outages, ") +
+         Number(summary.localOutageS) + " s in all, the longest " +
+         Number(summary.longestLocalOutageS) + " s";
+}
+
+std::vector<std::size_t> WorstIncidents(const std::vector<Incident>& incidents, std::size_t count) {
+  std::vector<std::size_t> order(incidents.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto worse = [&](std::size_t a, std::size_t b) {
+    if (incidents[a].Weight() != incidents[b].Weight()) {
+      return incidents[a].Weight() > incidents[b].Weight();
+    }
+    return a < b;
+  };
+  if (order.size() > count) {
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
+                     worse);
+    order.resize(count);
+  }
+  std::sort(order.begin(), order.end());
+  return order;
+}
+
+void WriteSummaryText(std::ostream& out, const TraceSummary& summary, const std::string& fileName,
+                      TextOptions options) {
+  out << "Trace of " << fileName << "\n";
+  if (!summary.first) {
+    out << "No data rows";
+    if (summary.skippedLines > 0) out << " (" << summary.skippedLines << " lines skipped)";
+    out << ".\n";
+    return;
+  }
+  out << FormatIso(*summary.first) << " to " << FormatIso(*summary.last) << ": " << summary.runs
+      << (summary.runs == 1 ? " run, " : " runs, ") << summary.coveredS << " s measured, "
+      << summary.gapS << " s not measured\n";
+  out << "Local outages (your own connection): " << summary.localOutages << ", "
+      << summary.localOutageS << " s\n";
+  out << "Lines skipped: " << summary.skippedLines;
+  if (summary.firstSkippedLine) out << " (first: line " << *summary.firstSkippedLine << ")";
+  out << "\nBest location: " << summary.locations[summary.byRank[0]].label << "\n\n";
+
+  WriteTable(
+      out,
+      {true, false, true, true, true, true, true, true, true, true, true, true, true, true, true},
+      {"Rank", "Location", "MOS", "Loss %", "Seconds", "Samples", "Median ms", "p95 ms", "Max ms",
+       "Jitter ms", "Drops", "Stray drops", "Drops/h", "Loss s", "Longest outage s"},
+      SeriesCount, [&](std::size_t r) -> Row {
+        const LocationSummary& l = summary.locations[summary.byRank[r]];
+        const bool any = l.Answered();
+        return {Number(static_cast<std::uint64_t>(l.rank)),
+                l.label,
+                any ? Fixed(l.mos, 2) : "-",
+                l.probesEst > 0 ? Fixed(l.lossPct, 2) : "-",
+                Number(l.seconds),
+                Number(l.samples),
+                any ? Number(l.medianMs) : "-",
+                any ? Number(l.p95Ms) : "-",
+                any ? Number(l.maxMs) : "-",
+                any ? Fixed(l.jitterMs, 1) : "-",
+                Number(l.drops),
+                Number(l.strayDrops),
+                Fixed(l.dropsPerHour, 1),
+                Number(l.lossSeconds),
+                Number(l.longestOutageS)};
+      });
+  out << "\nBest: " << BestLocationInWords(summary) << "\n";
+  out << "Your own line: " << OwnLineInWords(summary) << "\n";
+
+  const std::vector<Incident>& all = summary.incidents;
+  out << "\nIncidents: " << all.size() << "\n";
+  if (all.empty()) return;
+  std::vector<std::size_t> listed;
+  if (options.allIncidents || all.size() <= WorstIncidentsListed) {
+    listed.resize(all.size());
+    std::iota(listed.begin(), listed.end(), std::size_t{0});
+  } else {
+    listed = WorstIncidents(all, WorstIncidentsListed);
+    out << "The " << listed.size() << " worst (longest times locations affected), in time order; "
+        << all.size() - listed.size() << " more with --incidents all:\n";
+  }
+  WriteTable(out, {false, false, true, false, false, true},
+             {"Start", "End", "Duration s", "Kind", "Locations", "Peak ms"}, listed.size(),
+             [&](std::size_t i) -> Row {
+               const Incident& incident = all[listed[i]];
+               return {FormatIso(incident.start),
+                       FormatIso(incident.end),
+                       Number(static_cast<std::uint64_t>(incident.Duration())),
+                       NamesOf(incident.kind).text,
+                       LocationNames(summary, incident),
+                       incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""};
+             });
+}
+
+namespace {
+
+void WriteLocationFields(JsonObject& entry, const LocationSummary& l) {
+  const bool any = l.Answered();
+  entry.Text("label", l.label);
+  entry.Raw("seconds", Number(l.seconds));
+  entry.Raw("samples", Number(l.samples));
+  entry.Raw("median_ms", any ? Number(l.medianMs) : "null");
+  entry.Raw("p95_ms", any ? Number(l.p95Ms) : "null");
+  entry.Raw("max_ms", any ? Number(l.maxMs) : "null");
+  entry.Raw("jitter_ms", any ? Fixed(l.jitterMs, 2) : "null");
+  entry.Raw("drops", Number(l.drops));
+  entry.Raw("drops_per_hour", Fixed(l.dropsPerHour, 3));
+  entry.Raw("loss_seconds", Number(l.lossSeconds));
+  entry.Raw("longest_outage_s", Number(l.longestOutageS));
+  entry.Raw("stray_drops", Number(l.strayDrops));
+  entry.Raw("probes_est", Fixed(l.probesEst, 1));
+  entry.Raw("loss_pct", l.probesEst > 0 ? Fixed(l.lossPct, 4) : "null");
+  entry.Raw("r_factor", any ? Fixed(l.rFactor, 2) : "null");
+  entry.Raw("mos", any ? Fixed(l.mos, 3) : "null");
+}
+
+}  // namespace
+
+void WriteSummaryJson(std::ostream& out, const TraceSummary& summary,
+                      const std::vector<HourSummary>& hours, const std::string& fileName) {
+  std::string text;
+  // Written out a part at a time: the incidents of a long noisy log add up.
+  const auto flush = [&] {
+    out << text;
+    text.clear();
+  };
   {
-    JsonObject root(out);
+    JsonObject root(text);
     root.Text("file", fileName);
     root.Raw("from", OptionalTime(summary.first));
     root.Raw("to", OptionalTime(summary.last));
@@ -178,6 +272,7 @@ std::string SummaryAsJson(const TraceSummary& summary, const std::string& fileNa
     root.Raw("gap_s", Number(summary.gapS));
     root.Raw("local_outage_s", Number(summary.localOutageS));
     root.Raw("local_outages", Number(summary.localOutages));
+    root.Raw("longest_local_outage_s", Number(summary.longestLocalOutageS));
     root.Raw("skipped_lines", Number(summary.skippedLines));
     root.Raw("first_skipped_line",
              summary.firstSkippedLine ? Number(*summary.firstSkippedLine) : "null");
@@ -190,46 +285,115 @@ std::string SummaryAsJson(const TraceSummary& summary, const std::string& fileNa
     locations += '[';
     for (int r = 0; r < SeriesCount; ++r) {
       const LocationSummary& l = summary.locations[summary.byRank[r]];
-      const bool any = l.samples > 0;
       if (r > 0) locations += ',';
       JsonObject entry(locations);
-      entry.Text("label", l.label);
-      entry.Raw("seconds", Number(l.seconds));
-      entry.Raw("samples", Number(l.samples));
-      entry.Raw("median_ms", any ? Number(l.medianMs) : "null");
-      entry.Raw("p95_ms", any ? Number(l.p95Ms) : "null");
-      entry.Raw("max_ms", any ? Number(l.maxMs) : "null");
-      entry.Raw("jitter_ms", any ? Fixed(l.jitterMs, 2) : "null");
-      entry.Raw("drops", Number(l.drops));
-      entry.Raw("drops_per_hour", Fixed(l.dropsPerHour, 3));
-      entry.Raw("loss_seconds", Number(l.lossSeconds));
-      entry.Raw("longest_outage_s", Number(l.longestOutageS));
+      WriteLocationFields(entry, l);
       entry.Raw("rank", Number(static_cast<std::uint64_t>(l.rank)));
     }
     locations += ']';
+    std::string& hourList = root.Key("hours");
+    hourList += '[';
+    for (std::size_t h = 0; h < hours.size(); ++h) {
+      const HourSummary& hour = hours[h];
+      if (h > 0) hourList += ',';
+      JsonObject entry(hourList);
+      entry.Raw("hour", Number(static_cast<std::uint64_t>(hour.hour)));
+      entry.Raw("seconds", Number(hour.seconds));
+      entry.Raw("local_outage_s", Number(hour.localOutageS));
+      std::string& perLocation = entry.Key("locations");
+      perLocation += '[';
+      for (int k = 0; k < SeriesCount; ++k) {
+        const LocationSummary& l = hour.locations[k];
+        if (k > 0) perLocation += ',';
+        JsonObject cell(perLocation);
+        cell.Text("label", l.label);
+        cell.Raw("seconds", Number(l.seconds));
+        cell.Raw("loss_pct", l.probesEst > 0 ? Fixed(l.lossPct, 4) : "null");
+        cell.Raw("p95_ms", l.Answered() ? Number(l.p95Ms) : "null");
+        cell.Raw("mos", l.Answered() ? Fixed(l.mos, 3) : "null");
+      }
+      perLocation += ']';
+    }
+    hourList += ']';
     std::string& incidents = root.Key("incidents");
     incidents += '[';
     for (std::size_t i = 0; i < summary.incidents.size(); ++i) {
       const Incident& incident = summary.incidents[i];
       if (i > 0) incidents += ',';
-      JsonObject entry(incidents);
-      entry.Text("kind", IncidentKindName(incident.kind));
-      entry.Raw("start", "\"" + FormatIso(incident.start) + "\"");
-      entry.Raw("end", "\"" + FormatIso(incident.end) + "\"");
-      entry.Raw("duration_s", Number(static_cast<std::uint64_t>(incident.Duration())));
-      std::string& names = entry.Key("locations");
-      names += '[';
-      for (std::size_t n = 0; n < incident.locations.size(); ++n) {
-        if (n > 0) names += ',';
-        AppendJsonString(names, summary.locations[incident.locations[n]].label);
+      {
+        JsonObject entry(incidents);
+        entry.Text("kind", IncidentKindName(incident.kind));
+        entry.Raw("start", "\"" + FormatIso(incident.start) + "\"");
+        entry.Raw("end", "\"" + FormatIso(incident.end) + "\"");
+        entry.Raw("duration_s", Number(static_cast<std::uint64_t>(incident.Duration())));
+        std::string& names = entry.Key("locations");
+        names += '[';
+        bool firstName = true;
+        for (const int k : incident.locations) {
+          if (!firstName) names += ',';
+          firstName = false;
+          AppendJsonString(names, summary.locations[k].label);
+        }
+        names += ']';
+        entry.Raw("peak_ms",
+                  incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : "null");
       }
-      names += ']';
-      entry.Raw("peak_ms",
-                incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : "null");
+      if (text.size() > 1 << 16) flush();
     }
     incidents += ']';
   }
-  return out + "\n";
+  text += '\n';
+  flush();
+}
+
+void WriteHourTable(std::ostream& out, const TraceSummary& summary,
+                    const std::vector<HourSummary>& hours, const std::string& fileName,
+                    HourFigure figure) {
+  out << "Trace of " << fileName << "\n";
+  if (hours.empty()) {
+    out << "No data rows.\n";
+    return;
+  }
+  out << "By clock hour, all days of " << FormatIso(*summary.first) << " to "
+      << FormatIso(*summary.last) << " together: "
+      << (figure == HourFigure::Mos ? "estimated call quality (MOS)" : "own loss %") << "\n\n";
+  Row header = {"Hour", "Seconds"};
+  std::vector<bool> right = {false, true};
+  for (int k = 0; k < SeriesCount; ++k) {
+    header.push_back(hours.front().locations[k].label);
+    right.push_back(true);
+  }
+  header.push_back("Local outage s");
+  right.push_back(true);
+  WriteTable(out, right, header, hours.size(), [&](std::size_t h) -> Row {
+    const HourSummary& hour = hours[h];
+    char name[8];
+    std::snprintf(name, sizeof name, "%02d", hour.hour);
+    Row row = {name, Number(hour.seconds)};
+    for (const LocationSummary& l : hour.locations) {
+      if (figure == HourFigure::Mos) {
+        row.push_back(l.Answered() ? Fixed(l.mos, 2) : "-");
+      } else {
+        row.push_back(l.probesEst > 0 ? Fixed(l.lossPct, 2) : "-");
+      }
+    }
+    row.push_back(Number(hour.localOutageS));
+    return row;
+  });
+}
+
+std::string SummaryAsText(const TraceSummary& summary, const std::string& fileName,
+                          TextOptions options) {
+  std::ostringstream out;
+  WriteSummaryText(out, summary, fileName, options);
+  return out.str();
+}
+
+std::string SummaryAsJson(const TraceSummary& summary, const std::vector<HourSummary>& hours,
+                          const std::string& fileName) {
+  std::ostringstream out;
+  WriteSummaryJson(out, summary, hours, fileName);
+  return out.str();
 }
 
 }  // namespace vq::trace

@@ -54,14 +54,21 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
 
   const trace::TraceColumns& columns = reader.Columns();
   const std::vector<trace::TimedBlock> timeline = trace::PlaceOnClock(columns);
-  const std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
+  std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
   trace::TimeRange range;
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
-  const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
+  const trace::TraceSummary summary =
+      trace::Summarize(columns, timeline, std::move(incidents), range);
   // With no window yet, showing the summary is what a bare run does too.
-  out << (options.format == OutputFormat::Json ? trace::SummaryAsJson(summary, path)
-                                               : trace::SummaryAsText(summary, path));
+  if (options.format == OutputFormat::Json) {
+    trace::WriteSummaryJson(out, summary, trace::SummarizeByHour(columns, timeline, range), path);
+  } else if (options.byHour) {
+    trace::WriteHourTable(out, summary, trace::SummarizeByHour(columns, timeline, range), path,
+                          *options.byHour);
+  } else {
+    trace::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents});
+  }
   return 0;
 }
 

@@ -6,6 +6,7 @@ namespace vq::tracecli {
 
 const char* const TraceUsage =
     "Usage: velquor-trace [FILE] [--summary] [--format text|json] [--from TIME] [--to TIME]\n"
+    "                     [--incidents worst|all] [--by-hour [mos|loss]]\n"
     "Tells what went wrong, when and where, from a Velquor Location Optimizer log, and which\n"
     "location serves you best.\n"
     "\n"
@@ -14,6 +15,10 @@ const char* const TraceUsage =
     "  --format FORMAT  text (aligned columns, the default) or json (one object)\n"
     "  --from TIME      only from this local time on, e.g. 2026-12-16T15:00:00\n"
     "  --to TIME        only up to this local time (not included)\n"
+    "  --incidents all  list every incident, not only the 50 worst (worst: the default)\n"
+    "  --by-hour [mos|loss]\n"
+    "                   per clock hour of the day, all days together: each location's\n"
+    "                   estimated call quality (mos, the default) or own loss %\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
     "\n"
@@ -43,8 +48,16 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       name.resize(equals);
     }
     const bool takesValue = name == "--format" || name == "--from" || name == "--to" ||
-                            name == "--png" || name == "--width" || name == "--height";
-    if (!takesValue && value) return Error("option " + name + " takes no value");
+                            name == "--png" || name == "--width" || name == "--height" ||
+                            name == "--incidents";
+    // Its value may be left out, so only a value it knows is taken from the next argument.
+    if (name == "--by-hour" && !value && i + 1 < args.size() &&
+        (args[i + 1] == "mos" || args[i + 1] == "loss")) {
+      value = args[++i];
+    }
+    if (!takesValue && name != "--by-hour" && value) {
+      return Error("option " + name + " takes no value");
+    }
     if (takesValue && !value) {
       if (i + 1 >= args.size()) return Error("option " + name + " needs a value");
       value = args[++i];
@@ -67,6 +80,19 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
       const auto when = trace::ParseIso(*value);
       if (!when) return Error("not an ISO date-time for " + name + ": " + *value);
       (name == "--from" ? options.from : options.to) = when;
+    } else if (name == "--by-hour") {
+      if (!value || *value == "mos") {
+        options.byHour = trace::HourFigure::Mos;
+      } else if (*value == "loss") {
+        options.byHour = trace::HourFigure::LossPct;
+      } else {
+        return Error("unknown figure for --by-hour " + *value + " (mos or loss)");
+      }
+    } else if (name == "--incidents") {
+      if (*value != "all" && *value != "worst") {
+        return Error("unknown choice for --incidents " + *value + " (worst or all)");
+      }
+      options.allIncidents = *value == "all";
     } else if (name == "--png") {
       options.png = *value;
     } else if (name == "--width" || name == "--height") {

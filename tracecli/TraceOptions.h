@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "trace/LocalTime.h"
+#include "trace/SummaryText.h"
 
 namespace vq::tracecli {
 
@@ -20,6 +21,9 @@ struct TraceOptions {
   OutputFormat format = OutputFormat::Text;
   std::optional<trace::LocalSeconds> from;
   std::optional<trace::LocalSeconds> to;
+  // The table by clock hour, of this figure, instead of the summary.
+  std::optional<trace::HourFigure> byHour;
+  bool allIncidents = false;  // the text lists every incident, not only the worst
   bool help = false;
   bool version = false;
   // The chart drawn into a PNG without a display, at this size, rather than a window.

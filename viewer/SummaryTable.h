@@ -13,6 +13,8 @@ class SummaryTable : public QTableWidget {
  public:
   explicit SummaryTable(QWidget* parent = nullptr);
   void ShowSummary(const trace::TraceSummary& summary);
+  // The column under a header ("MOS", "Loss s"...), -1 for none.
+  int Column(const QString& header) const;
 };
 
 // One line over the table: what the range covers.

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "trace/SharedLogFile.h"
 #include "viewer/ChartExport.h"
 #include "viewer/ChartView.h"
+#include "viewer/HourHeatMap.h"
 #include "viewer/IncidentList.h"
 #include "viewer/SummaryTable.h"
 #include "viewer/TraceChart.h"
@@ -46,7 +48,8 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
       view_(new ChartView(chart_)),
       summary_(new SummaryTable),
       coverage_(new QLabel),
-      incidents_(new IncidentList) {
+      incidents_(new IncidentList),
+      hours_(new HourView) {
   setWindowTitle("Velquor Trace");
   setAcceptDrops(true);
   coverage_->setWordWrap(true);
@@ -56,8 +59,15 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
   sideLayout->setContentsMargins(0, 0, 0, 0);
   sideLayout->addWidget(coverage_);
   sideLayout->addWidget(summary_, 1);
-  sideLayout->addWidget(new QLabel("Incidents (click one to see it):"));
-  sideLayout->addWidget(incidents_, 1);
+  auto* incidentPage = new QWidget;
+  auto* incidentLayout = new QVBoxLayout(incidentPage);
+  incidentLayout->setContentsMargins(0, 0, 0, 0);
+  incidentLayout->addWidget(new QLabel("Click one to see it:"));
+  incidentLayout->addWidget(incidents_, 1);
+  auto* tabs = new QTabWidget;
+  tabs->addTab(incidentPage, "Incidents");
+  tabs->addTab(hours_, "By hour");
+  sideLayout->addWidget(tabs, 1);
   auto* split = new QSplitter;
   split->addWidget(view_);
   split->addWidget(side);
@@ -199,10 +209,15 @@ void TraceWindow::Redraw() {
   summarize_.start(SummaryDelayMs);
 }
 
+TraceWindow::RangeFigures TraceWindow::FiguresOf(trace::TimeRange range) const {
+  return {
+      trace::Summarize(document_->Columns(), document_->Timeline(), document_->Incidents(), range),
+      trace::SummarizeByHour(document_->Columns(), document_->Timeline(), range)};
+}
+
 void TraceWindow::RefreshSummary() {
   if (!document_) return;
-  ShowSummary(trace::Summarize(document_->Columns(), document_->Timeline(), document_->Incidents(),
-                               chart_->View()));
+  ShowSummary(FiguresOf(chart_->View()));
 }
 
 void TraceWindow::SummarizeInBackground() {
@@ -226,11 +241,13 @@ void TraceWindow::SummarizeInBackground() {
   // The incidents are replaced when found again: the summary takes its own copy.
   summarySearch_.Start(
       [document, range, incidents = document_->Incidents()] {
-        return trace::Summarize(document->Columns(), document->Timeline(), incidents, range);
+        return RangeFigures{
+            trace::Summarize(document->Columns(), document->Timeline(), incidents, range),
+            trace::SummarizeByHour(document->Columns(), document->Timeline(), range)};
       },
-      [this, generation, range](const trace::TraceSummary& summary) {
+      [this, generation, range](RangeFigures figures) {
         lastSummaryMs_ = sinceSummary_.restart();
-        if (generation == generation_) ShowSummary(summary);
+        if (generation == generation_) ShowSummary(std::move(figures));
         const trace::TimeRange now = chart_->View();
         if (generation != generation_ || summaryAgain_ || now.from != range.from ||
             now.to != range.to) {
@@ -239,9 +256,10 @@ void TraceWindow::SummarizeInBackground() {
       });
 }
 
-void TraceWindow::ShowSummary(const trace::TraceSummary& summary) {
-  summary_->ShowSummary(summary);
-  coverage_->setText(CoverageText(summary));
+void TraceWindow::ShowSummary(RangeFigures figures) {
+  summary_->ShowSummary(figures.summary);
+  coverage_->setText(CoverageText(figures.summary));
+  hours_->ShowHours(std::move(figures.hours));
 }
 
 void TraceWindow::ReadOn() {

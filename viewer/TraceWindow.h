@@ -18,6 +18,7 @@ class QMenu;
 namespace vq::viewer {
 
 class ChartView;
+class HourView;
 class IncidentList;
 class SummaryTable;
 class TraceChart;
@@ -56,6 +57,7 @@ class TraceWindow : public QMainWindow {
   ChartView* View_() const { return view_; }
   SummaryTable* Summary() const { return summary_; }
   IncidentList* Incidents() const { return incidents_; }
+  HourView* Hours() const { return hours_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -75,7 +77,13 @@ class TraceWindow : public QMainWindow {
   void TakeIncidents(std::uint64_t generation, std::vector<trace::Incident> found);
   // The summary of the view once it has settled, worked out on a thread of its own.
   void SummarizeInBackground();
-  void ShowSummary(const trace::TraceSummary& summary);
+  // The summary of a range and its hours of the day: what the side of the window shows.
+  struct RangeFigures {
+    trace::TraceSummary summary;
+    std::vector<trace::HourSummary> hours;
+  };
+  RangeFigures FiguresOf(trace::TimeRange range) const;
+  void ShowSummary(RangeFigures figures);
 
   std::optional<trace::DateOrder> preferred_;
   QString documentsFolder_;
@@ -88,6 +96,7 @@ class TraceWindow : public QMainWindow {
   SummaryTable* summary_;
   QLabel* coverage_;
   IncidentList* incidents_;
+  HourView* hours_;
   QMenu* recent_ = nullptr;
   trace::TimeRange pending_{0, 1};
   bool incidentsPending_ = false;

@@ -3,7 +3,7 @@
 namespace vq::viewer {
 
 const char* const WindowUsage =
-    "Without --summary or --format, velquor-trace opens the trace window on the log:\n"
+    "Without --summary, --by-hour or --format, velquor-trace opens the trace window on the log:\n"
     "  velquor-trace [FILE] [--from TIME] [--to TIME]\n"
     "or draws its chart into a PNG without a display:\n"
     "  velquor-trace [FILE] --png OUT.png [--from TIME] [--to TIME] [--width W] [--height H]\n";
@@ -12,7 +12,8 @@ bool WantsWindow(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--") break;
     const std::string name = arg.substr(0, arg.find('='));
-    if (name == "--summary" || name == "--format" || name == "--help" || name == "--version") {
+    if (name == "--summary" || name == "--format" || name == "--by-hour" || name == "--incidents" ||
+        name == "--help" || name == "--version") {
       return false;
     }
   }

@@ -1,9 +1,11 @@
 // The summary of a generated 1 GiB log (outages, spikes and gaps planted): its time, its
-// throughput and its peak memory, beside the simplest honest reader (std::getline and
-// std::stod per field) over the same file. Each reader runs in a child process of its own,
-// so the peak memory the system reports is that reader's alone.
+// throughput and its peak memory with the JSON written out, beside the simplest honest reader
+// (std::getline and std::stod per field) over the same file; then the same summary of a noisy
+// log of the same size (a lost probe somewhere every 50 s or so), whose incidents and stray
+// drops must not make the memory grow. Each reader runs in a child process of its own, so the
+// peak memory the system reports is that reader's alone.
 //
-//   bench_trace_summary [bytes, default 1 GiB | a log generated before]
+//   bench_trace_summary [bytes, default 1 GiB | logs generated before...]
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +29,7 @@
 #include "trace/LogReader.h"
 #include "trace/SharedLogFile.h"
 #include "trace/Summary.h"
+#include "trace/SummaryText.h"
 #include "trace/Timeline.h"
 
 namespace {
@@ -33,9 +37,32 @@ namespace {
 struct Outcome {
   double seconds = 0;
   double readSeconds = 0;  // of the seconds, reading the file into columns
+  double hourSeconds = 0;  // the hour table, after the summary
+  std::uint64_t jsonBytes = 0;
   std::uint64_t rows = 0;
   std::uint64_t incidents = 0;
   std::uint64_t check = 0;  // something computed from every value, so nothing is skipped
+};
+
+// An output that only counts what is written to it.
+class CountingStream : public std::ostream {
+ public:
+  CountingStream() : std::ostream(&buffer_) {}
+  std::uint64_t Bytes() const { return buffer_.bytes; }
+
+ private:
+  struct Counter : std::streambuf {
+    std::uint64_t bytes = 0;
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+      bytes += static_cast<std::uint64_t>(n);
+      return n;
+    }
+    int_type overflow(int_type c) override {
+      ++bytes;
+      return c;
+    }
+  };
+  Counter buffer_;
 };
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -53,6 +80,13 @@ Outcome TraceSummary(const std::string& path) {
   Outcome outcome;
   outcome.seconds = Since(start);
   outcome.readSeconds = read;
+  const auto hoursStart = std::chrono::steady_clock::now();
+  const auto hours = vq::trace::SummarizeByHour(reader.Columns(), timeline);
+  outcome.hourSeconds = Since(hoursStart);
+  // Written where the output goes, as `--format json` does, for the peak memory with it.
+  CountingStream json;
+  vq::trace::WriteSummaryJson(json, summary, hours, path);
+  outcome.jsonBytes = json.Bytes();
   outcome.rows = reader.Columns().RowCount();
   outcome.incidents = summary.incidents.size();
   outcome.check = summary.locations[0].drops + summary.locations[0].medianMs;
@@ -131,33 +165,34 @@ Measured InChild(Reader reader, const std::string& path) {
   return measured;
 }
 
-}  // namespace
+std::uint64_t FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return static_cast<std::uint64_t>(in.tellg());
+}
 
-int main(int argc, char** argv) {
-  const std::string arg = argc > 1 ? argv[1] : "";
-  vq::test::TempDir folder;
-  std::string path = (folder.Path() / "vq_analytics.csv").string();
-  std::uint64_t written = 0;
-  if (!arg.empty() && (arg[0] < '0' || arg[0] > '9')) {
-    path = arg;  // a log generated before
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    written = static_cast<std::uint64_t>(in.tellg());
-  } else {
-    const std::uint64_t bytes = arg.empty() ? std::uint64_t{1} << 30 : std::stoull(arg);
-    vq::loggen::LogRecipe recipe;
-    recipe.start = *vq::trace::ParseIso("2026-06-01T00:00:00");
-    recipe.minBytes = bytes;
-    recipe.seconds = 0;
-    recipe.randomDropsPerHour = 2;
-    recipe.plants = vq::loggen::ScatterPlants(static_cast<std::int64_t>(bytes / 70), 24, 7);
-    const auto generating = std::chrono::steady_clock::now();
-    std::ofstream out(path, std::ios::binary);
-    written = vq::loggen::WriteLog(recipe, out);
-    std::printf("generated %llu bytes with %zu planted incidents in %.1f s\n",
-                static_cast<unsigned long long>(written), recipe.plants.size(), Since(generating));
-  }
+std::uint64_t Generate(const std::string& path, std::uint64_t bytes, double strayDropsPerHour) {
+  vq::loggen::LogRecipe recipe;
+  recipe.start = *vq::trace::ParseIso("2026-06-01T00:00:00");
+  recipe.minBytes = bytes;
+  recipe.seconds = 0;
+  recipe.randomDropsPerHour = strayDropsPerHour;
+  recipe.plants = vq::loggen::ScatterPlants(static_cast<std::int64_t>(bytes / 70), 24, 7);
+  const auto generating = std::chrono::steady_clock::now();
+  std::ofstream out(path, std::ios::binary);
+  const std::uint64_t written = vq::loggen::WriteLog(recipe, out);
+  std::printf(
+      "generated %llu bytes with %zu planted incidents and %.0f stray drops an hour per "
+      "location in %.1f s\n",
+      static_cast<unsigned long long>(written), recipe.plants.size(), strayDropsPerHour,
+      Since(generating));
+  return written;
+}
 
+// Five runs of the summary and the median; the getline reader once beside it when asked.
+void Measure(const std::string& path, bool withGetline) {
+  const std::uint64_t written = FileBytes(path);
   const double mb = static_cast<double>(written) / 1e6;
+  std::printf("%s: %.1f MiB\n", path.c_str(), static_cast<double>(written) / 1048576.0);
   const auto print = [&](const char* name, const Measured& m) {
     std::printf("%-28s %7.2f s  %7.1f MB/s  peak %7.1f MiB (%4.1f %% of the file)  %llu rows\n",
                 name, m.outcome.seconds, mb / m.outcome.seconds,
@@ -184,13 +219,37 @@ int main(int argc, char** argv) {
     return a.outcome.seconds < b.outcome.seconds;
   });
   const Measured& ours = runs[Runs / 2];
-  const Measured simple = InChild(GetlineReader, path);
   print("median of the runs:", ours);
-  print("getline + stod reader:", simple);
   std::printf("of which reading: %.2f s (%.1f MB/s), analysis: %.2f s\n", ours.outcome.readSeconds,
               mb / ours.outcome.readSeconds, ours.outcome.seconds - ours.outcome.readSeconds);
+  std::printf("hour table: %.2f s more; JSON written: %.1f KiB (peak above includes it)\n",
+              ours.outcome.hourSeconds, static_cast<double>(ours.outcome.jsonBytes) / 1024.0);
   std::printf("incidents found: %llu\n", static_cast<unsigned long long>(ours.outcome.incidents));
+  if (!withGetline) return;
+  const Measured simple = InChild(GetlineReader, path);
+  print("getline + stod reader:", simple);
   std::printf("speed ratio (trace median / getline+stod): %.1f x\n",
               simple.outcome.seconds / ours.outcome.seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string arg = argc > 1 ? argv[1] : "";
+  if (!arg.empty() && (arg[0] < '0' || arg[0] > '9')) {
+    // Logs generated before.
+    for (int i = 1; i < argc; ++i) Measure(argv[i], i == 1);
+    return 0;
+  }
+  vq::test::TempDir folder;
+  const std::uint64_t bytes = arg.empty() ? std::uint64_t{1} << 30 : std::stoull(arg);
+  const std::string quiet = (folder.Path() / "quiet.csv").string();
+  Generate(quiet, bytes, 2);
+  Measure(quiet, true);
+  std::filesystem::remove(quiet);
+  // Seven locations at 10 an hour each: one lost probe about every 51 s.
+  const std::string noisy = (folder.Path() / "noisy.csv").string();
+  Generate(noisy, bytes, 10);
+  Measure(noisy, false);
   return 0;
 }

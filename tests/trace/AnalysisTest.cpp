@@ -24,7 +24,8 @@ struct ExpectedIncident {
 
 std::tuple<IncidentKind, std::string, std::string, std::vector<int>, int> Tie(
     const trace::Incident& i) {
-  return {i.kind, trace::FormatIso(i.start), trace::FormatIso(i.end), i.locations, i.peakMs};
+  return {i.kind, trace::FormatIso(i.start), trace::FormatIso(i.end),
+          std::vector<int>(i.locations.begin(), i.locations.end()), i.peakMs};
 }
 std::tuple<IncidentKind, std::string, std::string, std::vector<int>, int> Tie(
     const ExpectedIncident& i) {
@@ -128,8 +129,9 @@ TEST_F(PlantedLogTest, SummarisesEveryLocationAndRanksTheBestFirst) {
     EXPECT_GT(l.jitterMs, 0.5);
     EXPECT_LT(l.jitterMs, 4.0);
   }
-  // Fewest drops an hour first; 0, 1 and 3 lie within 10 % and go by p95; 4 is 12 % above.
-  const std::array<int, trace::SeriesCount> ranking = {6, 5, 0, 1, 3, 4, 2};
+  // The best estimated call: latency decides where the own losses are alike (the local outage
+  // counts against none); 2 lost three times as many probes as 3 and falls behind it.
+  const std::array<int, trace::SeriesCount> ranking = {0, 1, 3, 2, 4, 5, 6};
   EXPECT_EQ(s.byRank, ranking);
   for (int r = 0; r < trace::SeriesCount; ++r) EXPECT_EQ(s.locations[ranking[r]].rank, r + 1);
 }
@@ -149,28 +151,51 @@ TEST_F(PlantedLogTest, ARangeSummarisesOnlyItsSeconds) {
   EXPECT_EQ(log.Last(), "2026-12-16T09:29:59");
 }
 
-TEST(RankLocationsTest, DropRatesWithinTenPercentGoByP95ThenMedian) {
+TEST(RankLocationsTest, RatingFirstThenNeighboursWithinATenthByP95ThenMedian) {
   struct Row {
-    double dropsPerHour;
+    double r;
     std::uint16_t p95;
     std::uint16_t median;
     std::uint64_t samples;
   };
-  const Row rows[trace::SeriesCount] = {
-      {10.0, 90, 40, 1}, {10.9, 60, 30, 1}, {11.2, 50, 20, 1}, {0.0, 200, 150, 1},
-      {10.5, 60, 25, 1}, {0.0, 0, 0, 0},    {30.0, 10, 5, 1},
+  struct Case {
+    const char* what;
+    Row rows[trace::SeriesCount];
+    std::array<int, trace::SeriesCount> expected;
   };
-  std::array<trace::LocationSummary, trace::SeriesCount> locations;
-  for (int k = 0; k < trace::SeriesCount; ++k) {
-    locations[k].dropsPerHour = rows[k].dropsPerHour;
-    locations[k].p95Ms = rows[k].p95;
-    locations[k].medianMs = rows[k].median;
-    locations[k].samples = rows[k].samples;
+  const Case cases[] = {
+      {"a chain of near ratings settles by p95, then median; 5 never answered",
+       {{90.00, 50, 20, 1},
+        {90.05, 40, 20, 1},
+        {92.00, 80, 30, 1},
+        {91.95, 60, 30, 1},
+        {91.92, 60, 25, 1},
+        {0, 0, 0, 0},
+        {70.0, 10, 5, 1}},
+       // By rating 2, 3, 4, 1, 0, 6: 3 and then 4 pass 2 (lower p95 within 0.1), 4 passes 3
+       // on the median; 0's p95 is above 1's.
+       {4, 3, 2, 1, 0, 6, 5}},
+      {"exact ties keep table order; 0.11 apart is no tie",
+       {{85.0, 30, 10, 1},
+        {85.0, 30, 10, 1},
+        {85.11, 90, 40, 1},
+        {0, 0, 0, 0},
+        {85.0, 30, 10, 1},
+        {60.0, 5, 1, 1},
+        {0, 0, 0, 0}},
+       {2, 0, 1, 4, 5, 3, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<trace::LocationSummary, trace::SeriesCount> locations;
+    for (int k = 0; k < trace::SeriesCount; ++k) {
+      locations[k].rFactor = c.rows[k].r;
+      locations[k].p95Ms = c.rows[k].p95;
+      locations[k].medianMs = c.rows[k].median;
+      locations[k].samples = c.rows[k].samples;
+    }
+    EXPECT_EQ(trace::RankLocations(locations), c.expected);
   }
-  // 3 drops least; 0, 4 and 1 are within 10 % of 10.0 (p95 60, 60, 90: the median decides
-  // between 4 and 1); 2 is 12 % above; 5 never answered and comes last.
-  const std::array<int, trace::SeriesCount> expected = {3, 4, 1, 0, 2, 6, 5};
-  EXPECT_EQ(trace::RankLocations(locations), expected);
 }
 
 }  // namespace

@@ -114,9 +114,16 @@ TEST_F(TraceCommandTest, TheSummaryIsAnAlignedTableBestFirstWithTheIncidents) {
     const Outcome run = Trace(args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    // Location SEM-10 never dropped (the local outage takes the first six) and ranks first.
-    EXPECT_NE(run.out.find("Best location: Location SEM-10\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\n   1  Location SEM-10 "), std::string::npos) << run.out;
+    // The fastest location, whose own loss is no worse than the others' (the local outage is
+    // the user's line), ranks first, and the text says why.
+    EXPECT_NE(run.out.find("Best location: Location Nordic-1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n   1  Location Nordic-1 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nBest: Location Nordic-1: estimated call quality 4.3"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nYour own line: 1 local outage, 12 s in all, the longest 12 s\n"),
+              std::string::npos)
+        << run.out;
     const auto line = [&](const std::string& start) {
       const auto at = run.out.find("\n" + start);
       return at == std::string::npos ? std::string()

@@ -67,7 +67,28 @@ TEST(TraceJsonTest, HoldsTheSummaryAndTheIncidents) {
     EXPECT_NEAR(l["drops_per_hour"].toDouble(), expected.dropsPerHour, 0.001);
     EXPECT_EQ(l["loss_seconds"].toInt(), static_cast<int>(expected.lossSeconds));
     EXPECT_EQ(l["longest_outage_s"].toInt(), static_cast<int>(expected.longestOutageS));
+    EXPECT_EQ(l["stray_drops"].toInt(), static_cast<int>(expected.strayDrops));
+    EXPECT_NEAR(l["probes_est"].toDouble(), expected.probesEst, 0.1);
+    EXPECT_NEAR(l["loss_pct"].toDouble(), expected.lossPct, 0.0001);
+    EXPECT_NEAR(l["r_factor"].toDouble(), expected.rFactor, 0.01);
+    EXPECT_NEAR(l["mos"].toDouble(), expected.mos, 0.001);
   }
+  // The local outage is the user's line: G's own four drops are the only loss charged.
+  EXPECT_GT(locations[6].toObject()["loss_pct"].toDouble(), 0.0);
+  EXPECT_EQ(locations[6].toObject()["label"].toString(), "G");
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(locations[r].toObject()["loss_pct"].toDouble(), 0.0);
+
+  const QJsonArray hours = json["hours"].toArray();
+  ASSERT_EQ(hours.size(), 1);
+  const QJsonObject nine = hours[0].toObject();
+  EXPECT_EQ(nine["hour"].toInt(), 9);
+  EXPECT_EQ(nine["seconds"].toInt(), 1700);
+  EXPECT_EQ(nine["local_outage_s"].toInt(), 12);
+  const QJsonArray inNine = nine["locations"].toArray();
+  ASSERT_EQ(inNine.size(), 7);
+  EXPECT_EQ(inNine[6].toObject()["label"].toString(), "G");
+  EXPECT_NEAR(inNine[6].toObject()["mos"].toDouble(), locations[6].toObject()["mos"].toDouble(),
+              0.0005);
   EXPECT_EQ(json["best"].toString(), locations[0].toObject()["label"].toString());
 
   const QJsonArray incidents = json["incidents"].toArray();

@@ -55,7 +55,9 @@ class TraceWindowTest : public ::testing::Test {
   QString LossSeconds(const std::string& label) const {
     const SummaryTable* table = window_.Summary();
     for (int r = 0; r < table->rowCount(); ++r) {
-      if (table->item(r, 1)->text().toStdString() == label) return table->item(r, 7)->text();
+      if (table->item(r, 1)->text().toStdString() == label) {
+        return table->item(r, table->Column("Loss s"))->text();
+      }
     }
     return "no row";
   }
