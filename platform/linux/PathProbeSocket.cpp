@@ -83,10 +83,7 @@ std::optional<PathAnswer> PathProbeSocket::State::Read(const Probe& probe, short
   std::array<std::byte, 512> data;
   iovec part{data.data(), data.size()};
   alignas(cmsghdr) std::array<char, 512> control{};
-  sockaddr_in offenderless{};
   msghdr message{};
-  message.msg_name = &offenderless;
-  message.msg_namelen = sizeof offenderless;
   message.msg_iov = &part;
   message.msg_iovlen = 1;
   message.msg_control = control.data();
