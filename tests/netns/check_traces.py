@@ -67,6 +67,21 @@ def path(trace):
     return [hop["address"] for hop in trace["hops"]]
 
 
+def silent_after(traces, answered):
+    # Hops up to `answered` answered every probe, the server never, and every TTL probed past
+    # it (at most 5 of them) stayed silent.
+    for t in traces:
+        if t["reached"]:
+            fail("the cut-off server was reached")
+        ttls = [hop["ttl"] for hop in t["hops"]]
+        if ttls != list(range(1, answered + 6)):
+            fail("TTLs probed %s" % ttls)
+        for hop in t["hops"]:
+            silent = hop["address"] is None and hop["rtt_ms"] == [None] * len(hop["rtt_ms"])
+            if (hop["ttl"] > answered) != silent or (not silent and None in hop["rtt_ms"]):
+                fail("hop %s" % hop)
+
+
 def main():
     traces = read(sys.argv[1])
     check, args = sys.argv[2], sys.argv[3:]
@@ -101,19 +116,16 @@ def main():
         if not all(t["reached"] for t in traces):
             fail("a trace did not reach the server")
     elif check == "silent-after":
-        # silent-after H: hops up to H answered every probe, the server never, and every TTL
-        # probed past H (at most 5 of them) stayed silent.
+        silent_after(traces, int(args[0]))
+    elif check == "cut-after-clean":
+        # cut-after-clean H: the first trace reached the server over more than H hops; every
+        # later one is silent-after H.
         answered = int(args[0])
-        for t in traces:
-            if t["reached"]:
-                fail("the cut-off server was reached")
-            ttls = [hop["ttl"] for hop in t["hops"]]
-            if ttls != list(range(1, answered + 6)):
-                fail("TTLs probed %s" % ttls)
-            for hop in t["hops"]:
-                silent = hop["address"] is None and hop["rtt_ms"] == [None] * len(hop["rtt_ms"])
-                if (hop["ttl"] > answered) != silent or (not silent and None in hop["rtt_ms"]):
-                    fail("hop %s" % hop)
+        if not traces[0]["reached"] or len(traces[0]["hops"]) <= answered:
+            fail("the first trace did not reach the server past hop %d" % answered)
+        if len(traces) < 2:
+            fail("no trace after the cut")
+        silent_after(traces[1:], answered)
     elif check == "route-change":
         # route-change H BEFORE AFTER: two traces, both reached, hop H moved from BEFORE to AFTER.
         ttl, before, after = int(args[0]), args[1], args[2]

@@ -15,8 +15,9 @@ PATHNET_SERVERS=(203.0.113.10 203.0.113.11 203.0.113.12 203.0.113.13 203.0.113.1
                  203.0.113.16)
 PATHNET_HOSTS=(nordic-1 nordic-2 ceu-5 nordic-7 ceu-8 ceu-9 sem-10)
 
-# pathnet_ns ROLE: the namespace of a role (user, r1..r4, server) in this case.
-pathnet_ns() { echo "vq-$PATHNET_CASE-$1"; }
+# pathnet_ns ROLE: the namespace of a role (user, r1..r4, server) in this case, named after the
+# case and the shell running it, so that two runs of one case (two builds) never meet.
+pathnet_ns() { echo "vq-$PATHNET_CASE-$PATHNET_PID-$1"; }
 # pathnet_in ROLE CMD...: runs CMD in the role's namespace.
 pathnet_in() { local role=$1; shift; ip netns exec "$(pathnet_ns "$role")" "$@"; }
 
@@ -32,6 +33,7 @@ pathnet_link() {
 # pathnet_up CASE WORKDIR: builds the network and starts the server's seven responders.
 pathnet_up() {
   PATHNET_CASE=$1
+  PATHNET_PID=$$
   PATHNET_WORK=$2
   mkdir -p "$PATHNET_WORK"
   local role
@@ -100,10 +102,12 @@ pathnet_down() {
   done
 }
 
-# pathnet_loss ROUTER PERCENT: drops PERCENT % of what ROUTER forwards (100: all of it).
+# pathnet_loss ROUTER PERCENT [IFACE]: drops PERCENT % of what ROUTER forwards (100: all of it),
+# or of what it forwards that came in on IFACE.
 pathnet_loss() {
   local rule="drop"
   [ "$2" -lt 100 ] && rule="numgen random mod 100 < $2 drop"
+  [ -n "${3:-}" ] && rule="iifname \"$3\" $rule"
   pathnet_in "$1" nft -f - <<NFT
 table inet vqloss {
   chain forward { type filter hook forward priority 0; $rule; }
@@ -131,6 +135,7 @@ table inet vqlink {
 NFT
 }
 pathnet_restore_user() { pathnet_in r1 nft delete table inet vqlink; }
+pathnet_no_loss() { pathnet_in "$1" nft delete table inet vqloss; }
 
 # pathnet_rate_limit_r1: the first router answers at most one ICMP message per destination every
 # 3 s, with no loss of what it forwards. The credit it holds from before is spent first.
