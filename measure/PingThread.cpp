@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "measure/ConsecutiveRoundTrips.h"
 #include "platform/Clock.h"
 
 namespace vq {
@@ -40,6 +41,7 @@ void TPing::ProbeLoop() {
   if (board_ == nullptr || locationIndex_ < 1 || locationIndex_ > MaxLocationIndex) return;
   TUdpClient client;
   RunningAverage average;
+  ConsecutiveRoundTrips steps;
   while (!StopRequested()) {
     const std::int64_t probeStartNs = MonotonicNowNs();
     std::optional<ProbeMeasurement> probe;
@@ -50,6 +52,7 @@ void TPing::ProbeLoop() {
       // measured and recovers by itself when the network comes back.
     }
     RecordProbe(*board_, locationIndex_, probe, average);
+    steps.Record(*board_, locationIndex_, probe);
     // Not cut short by a stop request: a stop takes effect after the slot and the pause.
     PauseAfterProbe(probeStartNs, probe);
   }

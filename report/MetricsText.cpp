@@ -1,11 +1,19 @@
 #include "report/MetricsText.h"
 
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <string_view>
+
+#include "report/RecentQuality.h"
 
 namespace vq {
 namespace {
 
 constexpr std::string_view LabelPrefix = "Location ";
+// Microseconds for the jitter, a mean of whole milliseconds; thousandths for the score.
+constexpr int JitterSecondDecimals = 6;
+constexpr int ScoreDecimals = 3;
 
 void Family(std::string& text, std::string_view name, std::string_view type,
             std::string_view help) {
@@ -55,7 +63,26 @@ void LatencyHistogramSamples(std::string& text, const MeasurementBoard& board, L
   Sample(text, "velquor_latency_seconds_count", labels, std::to_string(cumulative));
 }
 
+// "NaN" for a figure that cannot be known yet, as the exposition spells it.
+std::string DecimalOrNaN(std::optional<double> value, int decimals) {
+  return value ? FixedDecimal(*value, decimals) : "NaN";
+}
+
 }  // namespace
+
+std::string FixedDecimal(double value, int decimals) {
+  if (!std::isfinite(value)) return "NaN";
+  char digits[64];
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+  std::string text(digits, end);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
 
 std::string MillisecondsAsSeconds(std::int64_t ms) {
   const bool negative = ms < 0;
@@ -115,6 +142,25 @@ std::string BuildMetricsText(const MeasurementBoard& board, const MetricsState& 
          "millisecond (0 before the first).");
   PerLocation(text, board, "velquor_average_latency_seconds",
               [&](LocationIndex k) { return latency(board.AvgLatency[k]); });
+  // Each location's recent ticks summarised once, for both families.
+  LocationArray<RecentQuality> recent;
+  for (LocationIndex k = 1; k <= LocationCount; ++k) {
+    recent[k] = SummariseRecentTicks(board.Recent[k]);
+  }
+  Family(text, "velquor_jitter_seconds", "gauge",
+         "Mean absolute difference of consecutive answered round trips over the last 60 ticks "
+         "(NaN without two answered in a row).");
+  PerLocation(text, board, "velquor_jitter_seconds", [&](LocationIndex k) {
+    const std::optional<double> jitterMs = recent[k].jitterMs;
+    return DecimalOrNaN(jitterMs ? std::optional(*jitterMs / 1000) : std::nullopt,
+                        JitterSecondDecimals);
+  });
+  Family(text, "velquor_estimated_mos", "gauge",
+         "Estimated call quality over the last 60 ticks, E-model mean opinion score 1 to 4.5, "
+         "from the median round trip, the jitter and the probes lost (1 when none was "
+         "answered, NaN before a probe completed).");
+  PerLocation(text, board, "velquor_estimated_mos",
+              [&](LocationIndex k) { return DecimalOrNaN(recent[k].mos, ScoreDecimals); });
   Family(text, "velquor_latency_seconds", "histogram",
          "Round trips of the answered probes, in whole milliseconds.");
   for (LocationIndex k = 1; k <= LocationCount; ++k) LatencyHistogramSamples(text, board, k);

@@ -24,6 +24,10 @@ std::string BuildMetricsText(const MeasurementBoard& board, const MetricsState& 
 // 0 -> "0".
 std::string MillisecondsAsSeconds(std::int64_t ms);
 
+// A fraction with at most `decimals` digits after the point, rounded, trailing zeros dropped,
+// without the locale: (0.0033333, 6) -> "0.003333", (4.5, 3) -> "4.5"; "NaN" when not finite.
+std::string FixedDecimal(double value, int decimals);
+
 // A label value with backslash, double quote and line feed escaped as the format asks.
 std::string EscapeLabelValue(const std::string& value);
 

@@ -24,6 +24,9 @@ std::string RunReportTick(MeasurementBoard& board, const DocumentsPathFn& docume
   int flagged = 0;
   for (const bool isSet : counted) flagged += isSet ? 1 : 0;
   if (flagged >= SimultaneousDropQuorum) ++board.SimultaneousDrops;
+  // Before the report and the row, so that a tick whose row fails still counts for the metrics,
+  // which are published all the same.
+  RecordRecentTick(board);
 
   std::string report = BuildStatusReport(board, documents);
   AppendLogRow(board, documents, regional);

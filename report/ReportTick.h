@@ -11,8 +11,9 @@ namespace vq {
 inline constexpr int SimultaneousDropQuorum = 5;
 
 // The board work of one tick, in order: count the set drop flags and add one simultaneous
-// drop when at least SimultaneousDropQuorum are set; build the status report; append the log
-// row; clear the flags that were counted (a flag set meanwhile waits for the next tick).
+// drop when at least SimultaneousDropQuorum are set; note every row in the board's recent
+// ticks; build the status report; append the log row; clear the flags that were counted (a
+// flag set meanwhile waits for the next tick).
 // Returns the report for the window. A failure ends the tick where it happens and leaves the
 // flags set.
 std::string RunReportTick(MeasurementBoard& board, const DocumentsPathFn& documents,

@@ -1,7 +1,8 @@
 // What one tick costs (status report plus log row), beside an empty log and beside a 1 GiB
 // log. Rows are appended, never rewritten, so the two should cost the same. The two logs take
 // turns tick by tick, so that whatever else loads the machine falls on both alike. Beside
-// them, what the metrics export adds to a tick: one replacement of the metrics file.
+// them, what the metrics export adds to a tick: building its text, and one replacement of the
+// metrics file.
 //
 //   bench_tick_cost [ticks per log, default 500]
 
@@ -14,11 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "measure/LocationTable.h"
 #include "measure/MeasurementBoard.h"
+#include "measure/ProbeRules.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
 #include "report/AnalyticsLog.h"
@@ -33,6 +36,10 @@ namespace fs = std::filesystem;
 constexpr std::int64_t BigLogBytes = std::int64_t{1} << 30;
 constexpr int WarmUpTicks = 20;
 constexpr int MetricsGapMs = 20;
+// What a worker completes between two ticks at a few tens of milliseconds.
+constexpr int ProbesPerTick = 11;
+constexpr int DropEvery = 97;
+constexpr int NoteBatch = 100;
 
 // Gives the log its size: allocated blocks when the filesystem can, a sparse file otherwise.
 const char* MakeBigLog(const fs::path& path) {
@@ -70,6 +77,8 @@ struct Scene {
   vq::MeasurementBoard board;
   vq::DocumentsPathFn documents;
   std::vector<double> tickUs;
+  vq::LocationArray<vq::RunningAverage> averages;
+  int probesRecorded = 0;
 
   Scene() {
     vq::FillLocationTable(board, vq::BuiltInLocationTable());
@@ -83,7 +92,22 @@ struct Scene {
   }
   fs::path Log() const { return vq::AnalyticsLogPath(documents); }
 
+  // The workers' second before a tick, untimed: varied latencies and now and then a drop.
+  void Probe() {
+    for (int i = 0; i < ProbesPerTick; ++i, ++probesRecorded) {
+      for (vq::LocationIndex k = 1; k <= vq::LocationCount; ++k) {
+        std::optional<vq::ProbeMeasurement> probe;
+        if ((probesRecorded + k) % DropEvery != 0) {
+          probe = vq::ProbeMeasurement{.answered = true,
+                                       .elapsed = 20 + 5 * k + (probesRecorded * 7 + k) % 13};
+        }
+        vq::RecordProbe(board, k, probe, averages[k]);
+      }
+    }
+  }
+
   void Tick(const vq::RegionalSettings& regional, bool timed) {
+    Probe();
     board.DropFlag[3].store(true);
     const std::int64_t start = vq::MonotonicNowNs();
     vq::RunReportTick(board, documents, regional);
@@ -109,12 +133,35 @@ int main(int argc, char** argv) {
     big.Tick(regional, timed);
   }
 
+  // The tick's note of every row for the metrics' last minute, on its own: part of the tick
+  // above, too small to see there on a loaded machine. Timed in batches, past the clock's cost.
+  Scene ring;
+  std::vector<double> noteUs;
+  for (int i = 0; i < WarmUpTicks + ticks; ++i) {
+    ring.Probe();
+    const std::int64_t start = vq::MonotonicNowNs();
+    for (int j = 0; j < NoteBatch; ++j) vq::RecordRecentTick(ring.board);
+    const std::int64_t end = vq::MonotonicNowNs();
+    if (i >= WarmUpTicks) noteUs.push_back(static_cast<double>(end - start) / 1000.0 / NoteBatch);
+  }
+
+  // The text alone, without the file: what the export computes, apart from the disk.
+  const vq::MetricsState state{.measuring = true, .startTimeMs = 0, .version = "1.0"};
+  std::vector<double> textUs;
+  std::size_t textBytes = 0;
+  for (int i = 0; i < WarmUpTicks + ticks; ++i) {
+    const std::int64_t start = vq::MonotonicNowNs();
+    const std::string text = vq::BuildMetricsText(empty.board, state);
+    const std::int64_t end = vq::MonotonicNowNs();
+    textBytes = text.size();
+    if (i >= WarmUpTicks) textUs.push_back(static_cast<double>(end - start) / 1000.0);
+  }
+
   // Then on their own, with a pause between them: the program writes once a second, and back
   // to back each rename would wait for the write-back that the filesystem starts for the file
   // it replaces.
   vq::test::TempDir textfile;
   vq::MetricsExport metrics(textfile.Path().string());
-  const vq::MetricsState state{.measuring = true, .startTimeMs = 0, .version = "1.0"};
   std::vector<double> metricsUs;
   for (int i = 0; i < WarmUpTicks + ticks; ++i) {
     const std::int64_t start = vq::MonotonicNowNs();
@@ -145,6 +192,12 @@ int main(int argc, char** argv) {
               b.medianUs, b.p99Us, bigBefore, bigAfter);
   std::printf("  ratio 1 GiB / empty:  median %8.2f      p99 %8.2f\n", b.medianUs / e.medianUs,
               b.p99Us / e.p99Us);
+  const Figures r = Summarise(noteUs);
+  std::printf("  of which the rows noted for the last minute: median %8.3f us   p99 %8.3f us\n",
+              r.medianUs, r.p99Us);
+  const Figures t = Summarise(textUs);
+  std::printf("metrics text built (%zu bytes, in memory):  median %8.1f us   p99 %8.1f us\n",
+              textBytes, t.medianUs, t.p99Us);
   const Figures m = Summarise(metricsUs);
   std::printf("metrics file replaced (%ju bytes, %d ms apart): median %8.1f us   p99 %8.1f us\n",
               fs::file_size(metrics.FilePath()), MetricsGapMs, m.medianUs, m.p99Us);

@@ -104,11 +104,13 @@ TEST_P(WorkerAgainstServer, FillsItsRow) {
     EXPECT_GE(board.LastLatency[4].load(), 29);
     EXPECT_LT(board.LastLatency[4].load(), 600);
     EXPECT_GE(board.AvgLatency[4].load(), 29);
+    EXPECT_EQ(board.RoundTripSteps[4].load(), packets - 1) << "every answer after an answer";
   } else {
     EXPECT_EQ(board.DropCount[4].load(), packets);
     EXPECT_TRUE(board.DropFlag[4].load());
     EXPECT_EQ(board.LastLatency[4].load(), 0);
     EXPECT_EQ(board.AvgLatency[4].load(), 0);
+    EXPECT_EQ(board.RoundTripSteps[4].load(), 0u);
   }
   EXPECT_EQ(static_cast<Counter>(responder.Received()), packets);
 }

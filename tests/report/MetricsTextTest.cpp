@@ -104,6 +104,8 @@ TEST_F(MetricsTextBoard, EveryFamilyHasHelpAndTypeBeforeItsSamples) {
       {"velquor_drops_total", "counter"},
       {"velquor_last_latency_seconds", "gauge"},
       {"velquor_average_latency_seconds", "gauge"},
+      {"velquor_jitter_seconds", "gauge"},
+      {"velquor_estimated_mos", "gauge"},
       {"velquor_latency_seconds", "histogram"},
       {"velquor_simultaneous_drops_total", "counter"},
       {"velquor_measuring", "gauge"},
