@@ -14,6 +14,14 @@ std::string StoreMetricsFolder(ProgramOptions& options, std::string_view value) 
 
 }  // namespace
 
+std::span<const FlagOption> CommandLineFlags() {
+  static constexpr std::array<FlagOption, 1> flags{{
+      {"no-path-watch", "Traces no routes to the servers (or VQ_PATH_WATCH=0).",
+       [](ProgramOptions& options) { options.noPathWatch = true; }},
+  }};
+  return flags;
+}
+
 std::span<const ValueOption> CommandLineOptions() {
   static constexpr std::array<ValueOption, 1> options{{
       // One line in the help, which wraps after 79 columns.

@@ -11,6 +11,7 @@ namespace vq {
 // carries a value and stays at its default when that option is not given.
 struct ProgramOptions {
   std::string metricsFolder;  // --metrics-dir: where the Prometheus text file goes
+  bool noPathWatch = false;   // --no-path-watch: no tracing of the paths to the servers
 };
 
 // An option that carries a value, given as `--name VALUE` or `--name=VALUE`. A new option is
@@ -26,6 +27,15 @@ struct ValueOption {
 // The options beyond --help and --version, which every program of ours has.
 std::span<const ValueOption> CommandLineOptions();
 
+// An option without a value, given as `--name`. A new one is one row of CommandLineFlags() and
+// one field of ProgramOptions.
+struct FlagOption {
+  std::string_view name;         // without the leading dashes
+  std::string_view description;  // one line for the help
+  void (*set)(ProgramOptions& options);
+};
+std::span<const FlagOption> CommandLineFlags();
+
 // The name the program runs under and its version, as --help and --version print them.
 inline constexpr std::string_view kProgramName = "velquor-location-optimizer";
 std::string_view ProgramVersion();
@@ -34,7 +44,10 @@ std::string VersionText();
 inline constexpr std::string_view kProgramSummary =
     "Measures every second how well this network reaches the seven Velquor IAX2\n"
     "server locations, shows the figures in a window and logs them to\n"
-    "vq_analytics.csv in the documents folder.";
+    "vq_analytics.csv in the documents folder. To say where along the way a loss\n"
+    "begins, it also traces the route to each server every 10 minutes and when it\n"
+    "drops: probes with rising TTL (UDP to port 4569 on Linux, ICMP echo on\n"
+    "Windows), one trace at a time, logged to vq_paths.jsonl beside the log.";
 
 // What reading the command line decided: open the window with `options`, or, when they are
 // empty, print `out` and `err` and end with `exitCode` without opening any window.

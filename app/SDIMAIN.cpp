@@ -1,5 +1,7 @@
 #include "app/SDIMAIN.h"
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -84,6 +86,7 @@ void TSDIAppForm::FormShow(TObject&) {
   WriteLogHeader(board_.LocationLabel, environment_.documentsPath);
   Timer1.SetEnabled(true);
   LaunchWorkers();
+  StartPathWatch();
 }
 
 void TSDIAppForm::Button1Click(TObject&) {
@@ -102,25 +105,31 @@ void TSDIAppForm::FormClose(TObject&, TCloseAction&) {
   for (auto& worker : Workers) {
     if (worker) worker->RequestStop();
   }
+  if (tracer_) tracer_->RequestStop();
   SleepMs(ClosePauseMs);
   ExportMetrics(false);
 }
 
 void TSDIAppForm::Timer1Timer(TObject&) {
   std::string report;
+  const std::int32_t simultaneousBefore = board_.SimultaneousDrops;
   try {
     report = RunReportTick(board_, environment_.documentsPath, regional_);
   } catch (...) {
-    // The export does not hang on the log: a tick whose row failed still publishes the board.
+    // The export and the path watch do not hang on the log: a tick whose row failed still
+    // publishes the board and traces.
     ExportMetrics(true);
+    WatchPaths(board_.SimultaneousDrops != simultaneousBefore);
     throw;
   }
   ExportMetrics(true);
+  WatchPaths(board_.SimultaneousDrops != simultaneousBefore);
   Memo1.SetText(report);
 }
 
 bool TSDIAppForm::ReleaseEndedWorkers() {
-  bool anyLeft = false;
+  if (tracer_ && tracer_->Finished()) tracer_.reset();
+  bool anyLeft = tracer_ != nullptr;
   for (auto& worker : Workers) {
     if (worker && worker->Finished()) worker.reset();
     anyLeft = anyLeft || worker != nullptr;
@@ -131,6 +140,7 @@ bool TSDIAppForm::ReleaseEndedWorkers() {
 void TSDIAppForm::StartMeasuring() {
   Timer1.SetEnabled(true);
   LaunchWorkers();
+  StartPathWatch();
   Button1.SetCaption(StopCaption);
 }
 
@@ -145,11 +155,13 @@ void TSDIAppForm::StopMeasuring() {
   for (auto& worker : Workers) {
     if (worker) worker->RequestStop();
   }
+  if (tracer_) tracer_->RequestStop();
   for (LocationIndex k = 1; k <= LocationCount; ++k) {
     if (!Workers[k]) continue;
     SleepMs(StopPausePerWorkerMs);
     Workers[k].reset();
   }
+  StopPathWatch();
   ExportMetrics(false);
   Button1.SetCaption(StartCaption);
 }
@@ -162,6 +174,54 @@ void TSDIAppForm::LaunchWorkers() {
     Workers[k]->SetServerHost(board_.ServerHost[k]);
     Workers[k]->SetLocationIndex(k);
     Workers[k]->Launch();
+  }
+}
+
+void TSDIAppForm::StartPathWatch() {
+  if (!environment_.pathWatch || tracer_) return;
+  try {
+    tracer_ = std::make_unique<TPathTracer>();
+    tracer_->Launch();
+  } catch (const std::system_error&) {
+    // Without a thread for it the path watch is off; the measuring is what counts.
+    tracer_.reset();
+    return;
+  }
+  pathSchedule_ = std::make_unique<PathWatchSchedule>(MonotonicNowNs());
+  if (!pathLog_) pathLog_ = std::make_unique<PathLog>(environment_.documentsPath);
+}
+
+void TSDIAppForm::StopPathWatch() {
+  if (!tracer_) return;
+  // A trace cut short by the stop still holds what it found.
+  LogFinishedTraces(tracer_->StopAndTakeFinished());
+  tracer_.reset();
+}
+
+void TSDIAppForm::LogFinishedTraces(const std::vector<FinishedTrace>& traces) noexcept {
+  if (!pathSchedule_ || !pathLog_) return;
+  try {
+    for (const FinishedTrace& finished : traces) {
+      pathSchedule_->TraceEnded(finished.endedMonoNs);
+      if (finished.trace) pathLog_->Append(*finished.trace);
+    }
+  } catch (const std::exception&) {
+    // Out of memory at worst: the traces are lost, the measuring goes on.
+  }
+}
+
+void TSDIAppForm::WatchPaths(bool quorum) noexcept {
+  if (!tracer_ || !pathSchedule_ || !pathLog_) return;
+  try {
+    LogFinishedTraces(tracer_->TakeFinished());
+    LocationArray<Counter> drops{};
+    for (LocationIndex k = 1; k <= LocationCount; ++k) drops[k] = board_.DropCount[k].load();
+    const std::optional<TraceRequest> due = pathSchedule_->Tick(MonotonicNowNs(), drops, quorum);
+    if (due) {
+      tracer_->Start({*due, board_.LocationLabel[due->location], board_.ServerHost[due->location]});
+    }
+  } catch (const std::exception&) {
+    // Out of memory at worst: the next tick tries again, and the measuring goes on.
   }
 }
 

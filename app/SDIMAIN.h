@@ -4,14 +4,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/GetMyDocumentsPath.h"
 #include "measure/LocationTable.h"
 #include "measure/MeasurementBoard.h"
+#include "measure/PathTracer.h"
+#include "measure/PathWatchSchedule.h"
 #include "measure/PingThread.h"
 #include "platform/RegionalSettings.h"
 #include "report/DocumentsPath.h"
 #include "report/MetricsExport.h"
+#include "report/PathLog.h"
 #include "toolkit/Application.h"
 #include "toolkit/Button.h"
 #include "toolkit/Form.h"
@@ -28,6 +32,8 @@ struct AppEnvironment {
   std::function<RegionalSettings()> regionalSettings = RegionalSettings::FromUser;
   // The textfile collector folder that every tick publishes the board into; empty for none.
   std::string metricsFolder;
+  // Whether the paths to the servers are traced, and vq_paths.jsonl written.
+  bool pathWatch = true;
 };
 
 // The main window: shows the measurements, starts and stops the workers, writes the log.
@@ -56,6 +62,13 @@ class TSDIAppForm final : public TForm {
   void LaunchWorkers();
   // Publishes the board when an export folder was given; never fails the caller.
   void ExportMetrics(bool measuring);
+  // Logs the traces that ended and starts the one due, when the path watch is on; `quorum`
+  // tells whether this tick counted a simultaneous drop. Never fails the caller.
+  void WatchPaths(bool quorum) noexcept;
+  // The path watch's thread and schedule start with the measuring and stop with it.
+  void StartPathWatch();
+  void StopPathWatch();
+  void LogFinishedTraces(const std::vector<FinishedTrace>& traces) noexcept;
 
   AppEnvironment environment_;
   RegionalSettings regional_;
@@ -64,6 +77,9 @@ class TSDIAppForm final : public TForm {
   MeasurementBoard board_;
   LocationArray<std::unique_ptr<TPing>> Workers;
   std::unique_ptr<MetricsExport> metrics_;
+  std::unique_ptr<TPathTracer> tracer_;
+  std::unique_ptr<PathWatchSchedule> pathSchedule_;
+  std::unique_ptr<PathLog> pathLog_;
   std::int64_t startTimeMs_;
 };
 

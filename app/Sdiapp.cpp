@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MetricsOption.h"
+#include "app/PathWatchOption.h"
 #include "app/SDIMAIN.h"
 #include "toolkit/Application.h"
 #include "toolkit/SystemCloseRequests.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   if (!commandLine.options) return vq::ShowCommandLineText(commandLine);
   vq::AppEnvironment environment;
   environment.metricsFolder = vq::MetricsFolderOfProcess(*commandLine.options);
+  environment.pathWatch = vq::PathWatchOnInProcess(*commandLine.options);
 
   vq::TApplication Application(argc, argv);
   Application.SetTitle("Velquor Location Optimizer");

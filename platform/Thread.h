@@ -37,6 +37,8 @@ class TThread {
  protected:
   virtual void Execute() = 0;
   void WaitForEnd();
+  // The stop flag itself, for work that polls it below the thread class.
+  const std::atomic<bool>& StopFlag() const { return stopRequested_; }
 
  private:
   void Body();

@@ -53,6 +53,11 @@ CommandLineOutcome ReadCommandLine(int argc, char** argv) {
                                    QStringLiteral("Displays the version and exits."));
   parser.addOption(help);
   parser.addOption(version);
+  std::vector<QCommandLineOption> flagOptions;
+  for (const FlagOption& flag : CommandLineFlags()) {
+    flagOptions.emplace_back(FromView(flag.name), FromView(flag.description));
+    parser.addOption(flagOptions.back());
+  }
   std::vector<QCommandLineOption> valueOptions;
   for (const ValueOption& option : CommandLineOptions()) {
     valueOptions.emplace_back(FromView(option.name), FromView(option.description),
@@ -75,6 +80,9 @@ CommandLineOutcome ReadCommandLine(int argc, char** argv) {
     outcome.out = VersionText();
   } else {
     ProgramOptions options;
+    for (std::size_t i = 0; i < flagOptions.size(); ++i) {
+      if (parser.isSet(flagOptions[i])) CommandLineFlags()[i].set(options);
+    }
     for (std::size_t i = 0; i < valueOptions.size(); ++i) {
       if (!parser.isSet(valueOptions[i])) continue;
       const ValueOption& option = CommandLineOptions()[i];

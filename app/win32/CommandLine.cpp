@@ -15,6 +15,9 @@ std::string HelpText() {
   };
   std::vector<Row> rows{{"-h, --help", "Displays this help and exits."},
                         {"-v, --version", "Displays the version and exits."}};
+  for (const FlagOption& flag : CommandLineFlags()) {
+    rows.push_back({"--" + std::string(flag.name), flag.description});
+  }
   for (const ValueOption& option : CommandLineOptions()) {
     rows.push_back({"--" + std::string(option.name) + " <" + std::string(option.valueName) + ">",
                     option.description});
@@ -28,6 +31,13 @@ std::string HelpText() {
             std::string(row.description) + "\n";
   }
   return text;
+}
+
+const FlagOption* FindFlag(std::string_view name) {
+  for (const FlagOption& flag : CommandLineFlags()) {
+    if (flag.name == name) return &flag;
+  }
+  return nullptr;
 }
 
 const ValueOption* FindValueOption(std::string_view name) {
@@ -62,6 +72,13 @@ CommandLineOutcome ReadCommandLine(int argc, char** argv) {
       const std::string_view nameAndValue = argument.substr(2);
       const std::size_t equals = nameAndValue.find('=');
       const std::string_view name = nameAndValue.substr(0, equals);
+      if (const FlagOption* flag = FindFlag(name)) {
+        if (equals != std::string_view::npos) {
+          return UsageError("Unexpected value after '--" + std::string(name) + "'.");
+        }
+        flag->set(options);
+        continue;
+      }
       const ValueOption* option = FindValueOption(name);
       if (option == nullptr) return UsageError("Unknown option '" + std::string(name) + "'.");
       std::string_view value;

@@ -1,6 +1,8 @@
 // What the measuring costs: the program, measuring seven loopback responders, beside a bare
 // Qt window that shows a text of the same size on the same one-second timer, and what the
-// metrics export adds: the program again with --metrics-dir. Each runs for the same time in a
+// metrics export adds: the program again with --metrics-dir; and what the path watch adds: the
+// program again with --no-path-watch (on loopback a trace is short; the schedule's pace, one
+// trace every 86 s or so, is what it costs day to day). Each runs for the same time in a
 // process of its own (the responders run here, so their work is not counted); printed are CPU
 // time per second of running, peak resident memory and the ratios.
 // Users give the program host names, which it resolves through the system; so the program runs
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
   }
 
   const std::optional<NamedLoopback> named = FindNamedLoopback();
-  std::printf("Running each for %s s, the program four times by address, twice by name...\n",
+  std::printf("Running each for %s s, the program six times by address, twice by name...\n",
               seconds.c_str());
   std::fflush(stdout);
   const double runSeconds = std::atof(seconds.c_str());
@@ -160,6 +162,13 @@ int main(int argc, char** argv) {
   const Cost exported = Measure(exporting);
   const Cost app = Average(plain, Measure(program));
   const Cost withMetrics = Average(exported, Measure(exporting));
+  std::vector<std::string> unwatched = program;
+  unwatched.push_back("--no-path-watch");
+  const Cost withoutPathWatch = Average(Measure(unwatched), Measure(unwatched));
+  if (!std::filesystem::exists(documents.Path() / "vq_paths.jsonl")) {
+    std::fprintf(stderr, "the program with its path watch traced nothing\n");
+    return 1;
+  }
   if (!std::filesystem::exists(textfile.Path() / "velquor.prom")) {
     std::fprintf(stderr, "the program with --metrics-dir wrote no metrics file\n");
     return 1;
@@ -170,6 +179,11 @@ int main(int argc, char** argv) {
               withMetrics.peakRssMiB);
   std::printf("%-52s %+8.1f %%        (goal: at most +5 %%)\n", "metrics export adds:",
               100.0 * (withMetrics.cpuMsPerSecond / app.cpuMsPerSecond - 1.0));
+  std::printf("%-52s %8.2f ms CPU/s  %7.1f MiB peak RSS\n",
+              "program with --no-path-watch (2 runs):", withoutPathWatch.cpuMsPerSecond,
+              withoutPathWatch.peakRssMiB);
+  std::printf("%-52s %+8.1f %%        (goal: at most +5 %%)\n", "path watch adds:",
+              100.0 * (app.cpuMsPerSecond / withoutPathWatch.cpuMsPerSecond - 1.0));
 
   std::unique_ptr<vq::test::IaxResponder> shared;
   if (named) {

@@ -2,6 +2,7 @@
 // given folder, for the given number of seconds; then it closes the way the user does. The
 // program's own options may follow the hosts.
 //   vq_bench_app_window SECONDS DOCUMENTS_FOLDER HOST1 ... HOST7 [--metrics-dir FOLDER]
+//                       [--no-path-watch]
 
 #include <cstdlib>
 #include <iostream>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
       vq::ReadCommandLine(argc - FirstOption + 1, argv + FirstOption - 1);
   if (!options.options) return vq::ShowCommandLineText(options);
   environment.metricsFolder = options.options->metricsFolder;
+  environment.pathWatch = !options.options->noPathWatch;
 
   return vq::test::RunWindowFor(argv, environment, seconds);
 }

@@ -7,7 +7,11 @@
 // arrival there and of the answer's departure, which no scheduling delay of the prober can
 // touch. Loopback transit adds microseconds to it.
 //
-//   bench_probe_timing [probes per worker and delay, default 300]
+// With --path-watch the path prober runs beside the workers the whole time, as busy as the
+// schedule ever lets it be: a trace, 2 s, the next, alternately of a server that answers and of
+// one that stays silent (five TTLs in three rounds of full waits).
+//
+//   bench_probe_timing [probes per worker and delay, default 300] [--path-watch]
 
 #include <algorithm>
 #include <atomic>
@@ -16,10 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "measure/MeasurementBoard.h"
+#include "measure/PathProber.h"
+#include "measure/PathWatchSchedule.h"
 #include "measure/PingThread.h"
 #include "measure/ProbeRules.h"
 #include "platform/Clock.h"
@@ -127,11 +134,54 @@ void Print(const char* phase, int delayMs, const Figures& f) {
   std::fflush(stdout);
 }
 
+// The path prober tracing back to back, MinTraceGapS apart, until destroyed.
+class BusyPathProber {
+ public:
+  BusyPathProber()
+      : answering_(IaxResponder::Mode::Pong, std::chrono::milliseconds{5}),
+        silent_(IaxResponder::Mode::Silent),
+        thread_([this] { Run(); }) {}
+  ~BusyPathProber() {
+    stop_.store(true);
+    thread_.join();
+    std::printf("path prober: %d traces beside the workers\n", traces_);
+  }
+
+ private:
+  void Run() {
+    for (bool silent = false; !stop_.load(); silent = !silent) {
+      const std::uint32_t target = vq::ResolveIPv4((silent ? silent_ : answering_).Host());
+      vq::PathProbeSocket socket(target, vq::IaxPort, vq::PokeFrame);
+      vq::PathTrace trace;
+      vq::TracePath(socket, target, stop_, trace);
+      ++traces_;
+      for (int i = 0; i < vq::MinTraceGapS * 10 && !stop_.load(); ++i) vq::SleepMs(100);
+    }
+  }
+
+  IaxResponder answering_;
+  IaxResponder silent_;
+  std::atomic<bool> stop_{false};
+  int traces_ = 0;  // the prober's thread only, read after the join
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int probesPerWorker = argc > 1 ? std::max(2, std::atoi(argv[1])) : 300;
+  bool pathWatch = false;
+  int probesPerWorker = 300;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--path-watch") {
+      pathWatch = true;
+    } else {
+      probesPerWorker = std::max(2, std::atoi(argv[i]));
+    }
+  }
   const int delays[] = {0, 5, 50, 500};
+  std::printf("path watch: %s\n", pathWatch ? "on, tracing back to back" : "off");
+  std::unique_ptr<BusyPathProber> prober;
+  if (pathWatch) prober = std::make_unique<BusyPathProber>();
 
   for (const bool loaded : {false, true}) {
     std::atomic<bool> stop{false};

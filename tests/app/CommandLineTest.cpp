@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,10 @@ TEST(CommandLine, AnswersWithoutAWindow) {
       {{"-x"}, 2, "", usageError + "Unknown option 'x'.\n" + kUsageLine},
       {{"--help", "--bogus"}, 2, "", usageError + "Unknown option 'bogus'.\n" + kUsageLine},
       {{"extra"}, 2, "", usageError + "Unexpected argument 'extra'.\n" + kUsageLine},
+      {{"--no-path-watch=1"},
+       2,
+       "",
+       usageError + "Unexpected value after '--no-path-watch'.\n" + kUsageLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -78,7 +84,52 @@ TEST(CommandLine, TheHelpListsEveryOptionWithItsDescription) {
     EXPECT_NE(help.find(names), std::string::npos) << help;
     EXPECT_NE(help.find(std::string(option.description)), std::string::npos) << help;
   }
+  for (const FlagOption& flag : CommandLineFlags()) {
+    EXPECT_NE(help.find("--" + std::string(flag.name) + " "), std::string::npos) << help;
+    EXPECT_NE(help.find(std::string(flag.description)), std::string::npos) << help;
+  }
   EXPECT_NE(help.find(std::string(kProgramSummary)), std::string::npos) << help;
+}
+
+TEST(CommandLine, AnyMixOfArgumentsEndsInAWindowOrAnAnswerAndTheFlagOnlyWhenGiven) {
+  const std::vector<std::string> pieces{"--no-path-watch",
+                                        "--no-path-watch=0",
+                                        "--no-path-watch=",
+                                        "--no-path",
+                                        "--metrics-dir",
+                                        "--metrics-dir=",
+                                        "/srv/a",
+                                        "-",
+                                        "--",
+                                        "-v",
+                                        "--help",
+                                        "x\xff\x01",
+                                        "--no-path-watch",
+                                        "",
+                                        "=",
+                                        "--=no-path-watch"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> arguments(random() % 5);
+    for (std::string& argument : arguments) argument = pieces[random() % pieces.size()];
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const CommandLineOutcome outcome = Read(arguments);
+    if (!outcome.options) {
+      EXPECT_TRUE(outcome.exitCode == 0 || outcome.exitCode == kUsageExitCode);
+      continue;
+    }
+    EXPECT_EQ(outcome.exitCode, 0);
+    // The flag counts where it stands as an option, not as the value of a bare --metrics-dir.
+    bool given = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      if (arguments[i] == "--metrics-dir") {
+        ++i;
+      } else if (arguments[i] == "--no-path-watch") {
+        given = true;
+      }
+    }
+    EXPECT_EQ(outcome.options->noPathWatch, given);
+  }
 }
 
 }  // namespace

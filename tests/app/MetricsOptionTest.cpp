@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/PathWatchOption.h"
 
 namespace vq {
 namespace {
@@ -50,6 +51,34 @@ TEST(MetricsOption, TheOptionWithoutAFolderIsRefused) {
     EXPECT_FALSE(outcome.options.has_value());
     EXPECT_EQ(outcome.exitCode, kUsageExitCode);
     EXPECT_NE(outcome.err.find("metrics-dir"), std::string::npos) << outcome.err;
+  }
+}
+
+TEST(PathWatchOption, OnUnlessTheCommandLineOrTheEnvironmentTurnsItOff) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* environment;
+    bool on;
+  };
+  const Case cases[] = {
+      {{}, nullptr, true},
+      {{}, "", true},
+      {{}, "1", true},
+      {{}, "yes", true},
+      {{}, "0", false},
+      {{}, "OFF", false},
+      {{}, "No", false},
+      {{}, "false", false},
+      {{"--no-path-watch"}, nullptr, false},
+      {{"--no-path-watch"}, "1", false},
+      {{"--no-path-watch", "--metrics-dir", "/srv/a"}, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    SCOPED_TRACE(c.environment ? c.environment : "(unset)");
+    const CommandLineOutcome outcome = Read(c.arguments);
+    ASSERT_TRUE(outcome.options.has_value()) << outcome.err;
+    EXPECT_EQ(PathWatchOn(*outcome.options, c.environment), c.on);
   }
 }
 

@@ -1,0 +1,70 @@
+#include "measure/PathTracer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "tests/support/IaxResponder.h"
+
+namespace vq {
+namespace {
+
+using test::IaxResponder;
+
+// What the thread finished within `waitMs`, polled as the window's tick does.
+std::vector<FinishedTrace> WaitForFinished(TPathTracer& tracer, std::size_t count, int waitMs) {
+  std::vector<FinishedTrace> all;
+  const std::int64_t deadline = MonotonicNowNs() + waitMs * 1'000'000LL;
+  while (all.size() < count && MonotonicNowNs() < deadline) {
+    for (FinishedTrace& finished : tracer.TakeFinished()) all.push_back(std::move(finished));
+    std::this_thread::sleep_for(std::chrono::milliseconds{20});
+  }
+  return all;
+}
+
+TEST(PathTracer, TracesEachJobOnItsOwnThreadAndHandsTheTraceBack) {
+  IaxResponder server;
+  TPathTracer tracer;
+  tracer.Launch();
+  tracer.Start({{4, TraceTrigger::LocalOutage}, "Location Nordic-7", server.Host()});
+  std::vector<FinishedTrace> finished = WaitForFinished(tracer, 1, 5000);
+  tracer.Start({{5, TraceTrigger::Schedule}, "Location CEU-8", test::UnresolvableHost()});
+  const std::vector<FinishedTrace> more = WaitForFinished(tracer, 1, 5000);
+  finished.insert(finished.end(), more.begin(), more.end());
+
+  ASSERT_EQ(finished.size(), 2u);
+  EXPECT_EQ(finished[0].request.location, 4);
+  ASSERT_TRUE(finished[0].trace.has_value());
+  const PathTrace& trace = *finished[0].trace;
+  EXPECT_EQ(trace.location, 4);
+  EXPECT_EQ(trace.label, "Location Nordic-7");
+  EXPECT_EQ(trace.host, server.Host());
+  EXPECT_EQ(trace.trigger, TraceTrigger::LocalOutage);
+  EXPECT_TRUE(trace.reached);
+  EXPECT_GT(trace.startedRealNs, 0);
+  EXPECT_GE(finished[0].endedMonoNs, 0);
+  // A name that does not resolve is probed not at all, and said so.
+  EXPECT_EQ(finished[1].request.location, 5);
+  EXPECT_FALSE(finished[1].trace.has_value());
+  EXPECT_GE(finished[1].endedMonoNs, finished[0].endedMonoNs);
+}
+
+TEST(PathTracer, AStopCutsATraceShortAndKeepsWhatItFound) {
+  IaxResponder server(IaxResponder::Mode::Silent);
+  TPathTracer tracer;
+  tracer.Launch();
+  tracer.Start({{2, TraceTrigger::LocationLoss}, "Location Nordic-2", server.Host()});
+  std::this_thread::sleep_for(std::chrono::milliseconds{300});
+  const std::int64_t before = MonotonicNowNs();
+  const std::vector<FinishedTrace> finished = tracer.StopAndTakeFinished();
+  EXPECT_LT(MonotonicNowNs() - before, 800'000'000);
+  EXPECT_TRUE(tracer.Finished());
+  ASSERT_EQ(finished.size(), 1u);
+  ASSERT_TRUE(finished[0].trace.has_value());
+  EXPECT_EQ(finished[0].trace->trigger, TraceTrigger::LocationLoss);
+}
+
+}  // namespace
+}  // namespace vq
