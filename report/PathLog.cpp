@@ -5,7 +5,7 @@
 
 #include "platform/AppendFile.h"
 #include "platform/IoError.h"
-#include "report/JsonText.h"
+#include "trace/SafeText.h"
 
 namespace vq {
 namespace {
@@ -77,9 +77,9 @@ std::string LocalTimeWithOffset(const LocalDateTime& local, std::int64_t realNs)
 std::string PathTraceJson(const PathTrace& trace) {
   std::string line = "{\"time\":\"" + LocalTimeWithOffset(trace.startedLocal, trace.startedRealNs) +
                      "\",\"location\":";
-  AppendJsonString(line, trace.label);
+  trace::AppendJsonString(line, trace.label);
   line += ",\"host\":";
-  AppendJsonString(line, trace.host);
+  trace::AppendJsonString(line, trace.host);
   line += ",\"address\":\"" + AddressText(trace.address) + "\"";
   line += ",\"trigger\":\"" + std::string(TriggerName(trace.trigger)) + "\"";
   line += std::string(",\"protocol\":\"") + (trace.icmp ? "icmp" : "udp") + "\"";

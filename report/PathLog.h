@@ -5,10 +5,12 @@
 
 #include "measure/PathTrace.h"
 #include "report/DocumentsPath.h"
+#include "trace/PathLog.h"
 
 namespace vq {
 
-inline constexpr const char* PathLogFileName = "vq_paths.jsonl";
+// The one name the writer and the reader share.
+using trace::PathLogFileName;
 
 // The documents folder followed by the path log's file name, looked up afresh.
 std::string PathLogPath(const DocumentsPathFn& documents);

@@ -1,5 +1,7 @@
 #include "trace/SafeText.h"
 
+#include <cstdio>
+
 #include <cstdint>
 
 namespace vq::trace {
@@ -120,6 +122,24 @@ std::string EscapeMarkup(std::string_view utf8) {
     }
   }
   return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view bytes) {
+  out += '"';
+  for (const char c : Utf8FromLogText(bytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
 }
 
 }  // namespace vq::trace

@@ -16,6 +16,10 @@ std::string Utf8FromLogText(std::string_view bytes);
 // return, and 0x7F) as U+FFFD. Nothing in it can end a CDATA section, a comment or a tag.
 std::string EscapeMarkup(std::string_view utf8);
 
+// Appends a text from the log, or any other outside text, as a JSON string, quotes included:
+// made valid UTF-8 as above, then quotes, backslashes and control characters escaped.
+void AppendJsonString(std::string& out, std::string_view bytes);
+
 // The two together, for a text from the log that goes into HTML or SVG.
 inline std::string MarkupFromLogText(std::string_view bytes) {
   return EscapeMarkup(Utf8FromLogText(bytes));

@@ -77,24 +77,6 @@ KindNames NamesOf(IncidentKind kind) {
   return {"", ""};
 }
 
-void AppendJsonString(std::string& out, const std::string& text) {
-  out += '"';
-  for (const char c : Utf8FromLogText(text)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
 class JsonObject {
  public:
   explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }

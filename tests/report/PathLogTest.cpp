@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "report/JsonText.h"
 #include "tests/report/ReportTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "trace/SafeText.h"
 
 namespace vq {
 namespace {
@@ -108,7 +108,7 @@ TEST(PathLog, LocalTimeCarriesItsOffsetFromUtc) {
   for (const Case& c : cases) EXPECT_EQ(LocalTimeWithOffset(c.local, c.realNs), c.expected);
 }
 
-TEST(JsonText, EscapesWhatJsonNeedsAndReplacesWhatIsNotUtf8) {
+TEST(JsonText, EscapesWhatJsonNeedsAndReadsWhatIsNotUtf8AsWindows1252) {
   struct Case {
     std::string text;
     std::string json;
@@ -119,15 +119,17 @@ TEST(JsonText, EscapesWhatJsonNeedsAndReplacesWhatIsNotUtf8) {
       {std::string("tab\tnew\nline\x01", 13), "\"tab\\u0009new\\u000aline\\u0001\""},
       {std::string("nul\0end", 7), "\"nul\\u0000end\""},
       {"Zürich – 東京 🎧", "\"Zürich – 東京 🎧\""},
-      {"\xC3", "\"\xEF\xBF\xBD\""},                                  // cut short
-      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // overlong
-      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
-      {"\xF4\x90\x80\x80x", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx\""},  // > U+10FFFF
+      // Not UTF-8: a sequence cut short, an overlong one, a surrogate, one past U+10FFFF, each
+      // read byte by byte as Windows-1252 (0x90 is undefined there).
+      {"\xC3", "\"\xC3\x83\""},
+      {"\xC0\xAF", "\"\xC3\x80\xC2\xAF\""},
+      {"\xED\xA0\x80", "\"\xC3\xAD\xC2\xA0\xE2\x82\xAC\""},
+      {"\xF4\x90\x80\x80x", "\"\xC3\xB4\xEF\xBF\xBD\xE2\x82\xAC\xE2\x82\xACx\""},
       {"\x7F", "\"\x7F\""},
   };
   for (const Case& c : cases) {
     std::string out;
-    AppendJsonString(out, c.text);
+    trace::AppendJsonString(out, c.text);
     EXPECT_EQ(out, c.json) << testing::PrintToString(c.text);
   }
 }
@@ -144,7 +146,7 @@ TEST(JsonText, AnyBytesAtAllMakeOneCleanString) {
     ASSERT_TRUE(IsCleanUtf8(line)) << testing::PrintToString(text);
     // The string ends where its closing quote is: every quote inside is escaped.
     std::string label;
-    AppendJsonString(label, text);
+    trace::AppendJsonString(label, text);
     ASSERT_EQ(label.front(), '"');
     for (std::size_t i = 1; i + 1 < label.size(); ++i) {
       if (label[i] == '\\') {
