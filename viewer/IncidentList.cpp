@@ -1,6 +1,8 @@
 #include "viewer/IncidentList.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <algorithm>
 
 #include "trace/LocalTime.h"
 
@@ -27,9 +29,18 @@ IncidentList::IncidentList(QWidget* parent) : QTreeWidget(parent) {
   setHeaderLabels({"Start", "What", "Duration", "Where"});
   setRootIsDecorated(false);
   setUniformRowHeights(true);
-  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Widths from the widest text each column can hold, once: sizing them to their contents
+  // would measure every row again whenever a row comes in, and a live log's list only grows.
+  header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setStretchLastSection(true);
-  header()->setSectionResizeMode(3, QHeaderView::Interactive);
+  const QStringList widest = {"2026-12-31 23:59:59", KindText(trace::IncidentKind::LocationOutage),
+                              "999999 s"};
+  for (int column = 0; column < widest.size(); ++column) {
+    const int text = fontMetrics().horizontalAdvance(widest[column]);
+    const int title = fontMetrics().horizontalAdvance(headerItem()->text(column));
+    setColumnWidth(column,
+                   std::max(text, title) + 4 * style()->pixelMetric(QStyle::PM_HeaderMargin));
+  }
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
     emit IncidentChosen(item->data(0, StartRole).toLongLong(), item->data(0, EndRole).toLongLong());
   });
