@@ -215,16 +215,25 @@ void AppendIncidents(std::string& html, const ReportInput& input,
     html += "<p>No incidents in this range.</p>\n";
     return;
   }
+  // Where along the path it happened is known only from a path log.
+  const trace::SummaryPaths* paths = input.paths;
+  const auto where = [&](std::size_t i) {
+    return trace::MarkupFromLogText(trace::WhereText(paths->incidents[i]));
+  };
   html +=
       "<table><thead><tr><th>Start</th><th>End</th><th class=\"n\">Duration s</th><th>Kind</th>"
-      "<th>Locations</th><th class=\"n\">Peak ms</th></tr></thead><tbody>\n";
-  for (const Incident& incident : s.incidents) {
+      "<th>Locations</th><th class=\"n\">Peak ms</th>";
+  html += paths ? "<th>Where</th></tr></thead><tbody>\n" : "</tr></thead><tbody>\n";
+  for (std::size_t i = 0; i < s.incidents.size(); ++i) {
+    const Incident& incident = s.incidents[i];
     html += "<tr><td>" + TimeElement(incident.start) + "</td><td>" + TimeElement(incident.end) +
             "</td><td class=\"n\">" + std::to_string(incident.Duration()) + "</td><td>" +
             KindText(incident.kind) + "</td><td>" + AffectedText(s, incident) +
             "</td><td class=\"n\">" +
             (incident.kind == IncidentKind::LatencySpike ? std::to_string(incident.peakMs) : "") +
-            "</td></tr>\n";
+            "</td>";
+    if (paths) html += "<td>" + where(i) + "</td>";
+    html += "</tr>\n";
   }
   html += "</tbody></table>\n";
 
@@ -248,7 +257,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
         LanesAsSvg(drawing, std::string(KindText(incident.kind)) + " at " + Time(incident.start)) +
         "<figcaption>" + std::to_string(i + 1) + ". " + IncidentFigures(s, incident) +
         "</figcaption>";
-    // Where along the path it happened belongs here, once the log has path traces.
+    if (paths) html += "<p>Where: " + where(worst[i]) + "</p>";
     html += "</figure>\n";
   }
 }
@@ -276,10 +285,14 @@ std::string DurationText(trace::LocalSeconds seconds) {
 std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline,
                         const std::vector<trace::Incident>& incidents, trace::TimeRange range,
-                        const std::string& fileName, const trace::RowPyramid* pyramid) {
+                        const std::string& fileName, const trace::RowPyramid* pyramid,
+                        const trace::PathHistory* paths) {
   const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
   const std::vector<trace::HourSummary> hours = trace::SummarizeByHour(columns, timeline, range);
-  return HtmlReport({columns, timeline, incidents, summary, hours, range, fileName, pyramid});
+  std::optional<trace::SummaryPaths> where;
+  if (paths) where = trace::PathsOfSummary(summary, *paths, columns, timeline, range);
+  return HtmlReport({columns, timeline, incidents, summary, hours, range, fileName, pyramid,
+                     where ? &*where : nullptr});
 }
 
 std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "trace/Incidents.h"
+#include "trace/PathText.h"
 #include "trace/Summary.h"
 #include "trace/Timeline.h"
 #include "trace/TraceColumns.h"
@@ -25,6 +26,8 @@ struct ReportInput {
   trace::TimeRange range;
   std::string fileName;
   const trace::RowPyramid* pyramid = nullptr;
+  // Where along the path each incident happened, when there is a path log.
+  const trace::SummaryPaths* paths = nullptr;
 };
 
 // Incidents drawn in a chart of their own, the worst first.
@@ -41,7 +44,8 @@ std::string HtmlReport(const ReportInput& input);
 std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline,
                         const std::vector<trace::Incident>& incidents, trace::TimeRange range,
-                        const std::string& fileName, const trace::RowPyramid* pyramid = nullptr);
+                        const std::string& fileName, const trace::RowPyramid* pyramid = nullptr,
+                        const trace::PathHistory* paths = nullptr);
 
 // Writes the report to `path`, replacing what was there; the reason when it cannot.
 std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html);

@@ -104,7 +104,8 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
   if (options.report) {
-    const std::string html = htmlreport::ReportOfLog(columns, timeline, incidents, range, path);
+    const std::string html = htmlreport::ReportOfLog(columns, timeline, incidents, range, path,
+                                                     nullptr, paths.reader ? &history : nullptr);
     if (const auto error = htmlreport::WriteReportFile(*options.report, html)) {
       err << "velquor-trace: cannot write " << *options.report << ": " << *error << "\n";
       return 2;

@@ -358,8 +358,10 @@ void TraceWindow::SetLayout(ChartLayout layout) {
 
 std::optional<QString> TraceWindow::SaveReport(const QString& path) const {
   if (!document_) return QString("no log is open");
-  const std::string html = htmlreport::ReportOfLog(document_->Columns(), document_->Timeline(),
-                                                   document_->Incidents(), {}, document_->Path());
+  const std::string html = htmlreport::ReportOfLog(
+      document_->Columns(), document_->Timeline(), document_->Incidents(), {}, document_->Path(),
+      nullptr,
+      document_->Paths().History().Traces().empty() ? nullptr : &document_->Paths().History());
   if (const auto error = htmlreport::WriteReportFile(path.toStdString(), html)) {
     return QString::fromStdString(*error);
   }

@@ -230,3 +230,26 @@ TEST_F(PathsCommandTest, WhereThePathLogComesFrom) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(PathsCommandTest, TheReportSaysWhereEachIncidentHappened) {
+  const std::string report = (folder.Path() / "report.html").string();
+  const auto where = [&] {
+    const Outcome run = Trace({LogPath(), "--report", report});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(report, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  // Without a path log beside the log, the report has no column for it.
+  EXPECT_EQ(where().find("<th>Where</th>"), std::string::npos);
+  WritePaths();
+  const std::string html = where();
+  EXPECT_NE(html.find("<th>Where</th>"), std::string::npos);
+  EXPECT_NE(html.find("your own network"), std::string::npos);
+  EXPECT_NE(html.find("<p>Where: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vq::test
