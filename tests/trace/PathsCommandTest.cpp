@@ -139,7 +139,8 @@ TEST_F(PathsCommandTest, WithoutAPathLogThePathIsNull) {
   }
   // With an empty one, every incident is asked about and none was traced.
   WriteFile(PathsPath(), "");
-  for (const Json& incident : SummaryJson()["incidents"]) {
+  const Json withEmptyLog = SummaryJson();
+  for (const Json& incident : withEmptyLog["incidents"]) {
     EXPECT_EQ(incident["path"]["verdict"], "unknown");
     EXPECT_EQ(incident["path"]["traces"], 0);
   }
