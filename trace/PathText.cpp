@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "trace/SafeText.h"
+
 namespace vq::trace {
 namespace {
 
@@ -118,7 +120,8 @@ std::string RouteChangeJson(const RouteChange& change, const SeriesLabels& label
   json["start"] = FormatIso(change.start);
   json["end"] = FormatIso(change.end);
   json["duration_s"] = change.end - change.start;
-  json["locations"] = Json::array({LabelFor(change, labels)});
+  // A label from the log reads as the summary's own JSON has it, not as replacement marks.
+  json["locations"] = Json::array({Utf8FromLogText(LabelFor(change, labels))});
   json["peak_ms"] = nullptr;
   json["path"] = nullptr;
   json["before"] = HopsJson(change.before);
