@@ -5,30 +5,20 @@
 #include <memory>
 
 #include "trace/SideBySide.h"
+#include "trace/Summary.h"
 
 namespace vq::trace {
 namespace {
 
 using Histogram = std::array<std::uint32_t, 65536>;
 
+using Slice = TimelineSlice;
+
 // Time slices of the timeline inside the view, earliest first: a column's samples then come
 // together (a clock step that makes two blocks cover the same seconds is the exception: the
 // median of such a column is that of its later samples).
-struct Slice {
-  LocalSeconds start;
-  RowIndex firstRow;
-  RowIndex rows;
-};
-
 std::vector<Slice> SlicesIn(const std::vector<TimedBlock>& timeline, TimeRange view) {
-  std::vector<Slice> slices;
-  for (const TimedBlock& block : timeline) {
-    const LocalSeconds from = std::max(block.start, view.from);
-    const LocalSeconds to = std::min<LocalSeconds>(block.start + block.rows, view.to);
-    if (from >= to) continue;
-    slices.push_back({from, static_cast<RowIndex>(block.firstRow + (from - block.start)),
-                      static_cast<RowIndex>(to - from)});
-  }
+  std::vector<Slice> slices = SliceTimeline(timeline, view);
   std::stable_sort(slices.begin(), slices.end(),
                    [](const Slice& a, const Slice& b) { return a.start < b.start; });
   return slices;

@@ -44,25 +44,7 @@ class Histogram {
   std::vector<std::uint32_t> counts_;
 };
 
-// Row ranges of the timeline that fall into the range, with their times.
-struct Slice {
-  LocalSeconds start;
-  RowIndex firstRow;
-  RowIndex rows;
-};
-
-std::vector<Slice> SliceTimeline(const std::vector<TimedBlock>& timeline, TimeRange range) {
-  std::vector<Slice> slices;
-  for (const TimedBlock& block : timeline) {
-    const LocalSeconds end = block.start + block.rows;
-    const LocalSeconds from = std::max(block.start, range.from);
-    const LocalSeconds to = std::min(end, range.to);
-    if (from >= to) continue;
-    slices.push_back({from, static_cast<RowIndex>(block.firstRow + (from - block.start)),
-                      static_cast<RowIndex>(to - from)});
-  }
-  return slices;
-}
+using Slice = TimelineSlice;
 
 // The figures of one series over its seconds, taken a stretch of consecutive seconds at a
 // time.
@@ -275,6 +257,19 @@ bool SteadierThan(const LocationSummary& a, const LocationSummary& b) {
 }
 
 }  // namespace
+
+std::vector<TimelineSlice> SliceTimeline(const std::vector<TimedBlock>& timeline, TimeRange range) {
+  std::vector<TimelineSlice> slices;
+  for (const TimedBlock& block : timeline) {
+    const LocalSeconds end = block.start + block.rows;
+    const LocalSeconds from = std::max(block.start, range.from);
+    const LocalSeconds to = std::min(end, range.to);
+    if (from >= to) continue;
+    slices.push_back({from, static_cast<RowIndex>(block.firstRow + (from - block.start)),
+                      static_cast<RowIndex>(to - from)});
+  }
+  return slices;
+}
 
 std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, SeriesCount>& l) {
   std::array<int, SeriesCount> order;

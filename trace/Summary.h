@@ -22,6 +22,16 @@ struct TimeRange {
   bool Overlaps(LocalSeconds start, LocalSeconds end) const { return start < to && end > from; }
 };
 
+// Rows of the timeline that fall into a range, with the time of the first.
+struct TimelineSlice {
+  LocalSeconds start;
+  RowIndex firstRow;
+  RowIndex rows;
+};
+
+// The slices of the timeline's blocks within the range, in file order.
+std::vector<TimelineSlice> SliceTimeline(const std::vector<TimedBlock>& timeline, TimeRange range);
+
 struct LocationSummary {
   std::string label;
   std::uint64_t seconds = 0;  // rows in the range
