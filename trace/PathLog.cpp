@@ -200,22 +200,10 @@ void PathLogReader::Skip() {
 }
 
 std::uint64_t ReadPathLogFile(const std::string& path, PathLogReader& reader) {
-  constexpr std::size_t BlockBytes = std::size_t{256} << 10;
   SharedLogFile file = SharedLogFile::Open(path);
   const std::uint64_t start = reader.Offset();
   if (file.Size() < start) throw LogReplacedError();
-  std::vector<char> buffer(BlockBytes);
-  std::size_t held = 0;
-  std::uint64_t offset = start;
-  for (;;) {
-    const std::size_t got = file.ReadAt(offset, buffer.data() + held, buffer.size() - held);
-    if (got == 0) break;
-    offset += got;
-    const std::size_t filled = held + got;
-    const std::size_t used = reader.ReadLines(std::string_view(buffer.data(), filled));
-    held = filled - used;
-    if (held > 0 && used > 0) std::memmove(buffer.data(), buffer.data() + used, held);
-  }
+  ReadBlocks(file, reader, start);
   return reader.Offset() - start;
 }
 

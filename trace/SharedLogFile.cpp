@@ -12,27 +12,7 @@
 namespace vq::trace {
 namespace {
 
-// Small enough for a block to stay in the core's own cache while its rows are read.
-constexpr std::size_t BlockBytes = std::size_t{256} << 10;
 constexpr std::uint64_t ToTheEnd = std::numeric_limits<std::uint64_t>::max();
-
-// Reads the file from `offset` up to `end` (or its end) into the reader, a block at a time.
-void ReadRange(SharedLogFile& file, LogReader& reader, std::uint64_t offset, std::uint64_t end) {
-  std::vector<char> buffer(BlockBytes);
-  // `held` bytes at the buffer's front: an unfinished line carried over from the last block.
-  std::size_t held = 0;
-  while (offset < end) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - held, end - offset));
-    const std::size_t got = file.ReadAt(offset, buffer.data() + held, want);
-    if (got == 0) break;
-    offset += got;
-    const std::size_t filled = held + got;
-    const std::size_t used = reader.ReadLines(std::string_view(buffer.data(), filled));
-    held = filled - used;
-    if (held > 0 && used > 0) std::memmove(buffer.data(), buffer.data() + used, held);
-  }
-}
 
 // The start of the first line after the middle of [from, to), where a second reader can begin.
 std::optional<std::uint64_t> SplitPoint(SharedLogFile& file, std::uint64_t from, std::uint64_t to,
@@ -61,12 +41,12 @@ std::uint64_t ReadLogFile(const std::string& path, LogReader& reader, std::uint6
     RunSideBySide(
         [&] {
           SharedLogFile own = SharedLogFile::Open(path);
-          ReadRange(own, later, *split, size);
+          ReadBlocks(own, later, *split, size);
         },
-        [&] { ReadRange(file, reader, start, *split); });
+        [&] { ReadBlocks(file, reader, start, *split); });
     if (reader.Offset() == *split) reader.Join(std::move(later));
   }
-  ReadRange(file, reader, reader.Offset(), ToTheEnd);
+  ReadBlocks(file, reader, reader.Offset(), ToTheEnd);
   return reader.Offset() - start;
 }
 

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "trace/LocalTime.h"
 #include "trace/LogReader.h"
@@ -46,6 +52,31 @@ class SharedLogFile {
   explicit SharedLogFile(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_;
 };
+
+// Small enough for a block to stay in the core's own cache while its lines are read.
+inline constexpr std::size_t ReadBlockBytes = std::size_t{256} << 10;
+
+// Reads the file from `offset` up to `end` (or its end) into `reader` a block at a time; an
+// unfinished line is carried over to the next block. `reader.ReadLines(text)` returns how much
+// of the text it took. Both of the system's logs are read this way.
+template <class LineReader>
+void ReadBlocks(SharedLogFile& file, LineReader& reader, std::uint64_t offset,
+                std::uint64_t end = std::numeric_limits<std::uint64_t>::max()) {
+  std::vector<char> buffer(ReadBlockBytes);
+  // `held` bytes at the buffer's front: an unfinished line carried over from the last block.
+  std::size_t held = 0;
+  while (offset < end) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - held, end - offset));
+    const std::size_t got = file.ReadAt(offset, buffer.data() + held, want);
+    if (got == 0) break;
+    offset += got;
+    const std::size_t filled = held + got;
+    const std::size_t used = reader.ReadLines(std::string_view(buffer.data(), filled));
+    held = filled - used;
+    if (held > 0 && used > 0) std::memmove(buffer.data(), buffer.data() + used, held);
+  }
+}
 
 // Opens the file, reads it on from where the reader stopped to its present end in blocks
 // (never whole into memory) and closes it. Returns the bytes read; an unfinished last line
