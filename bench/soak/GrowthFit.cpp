@@ -1,5 +1,7 @@
 #include "bench/soak/GrowthFit.h"
 
+#include <algorithm>
+
 namespace vq::soak {
 
 double LeastSquaresSlope(const std::vector<Point>& points) {
@@ -19,6 +21,12 @@ double LeastSquaresSlope(const std::vector<Point>& points) {
     sxx += (p.x - meanX) * (p.x - meanX);
   }
   return sxx > 0 ? sxy / sxx : 0;
+}
+
+bool StaysFlat(const std::vector<int>& counts) {
+  if (counts.size() < 2) return true;
+  const auto middle = counts.begin() + static_cast<std::ptrdiff_t>(counts.size() / 2);
+  return *std::max_element(middle, counts.end()) <= *std::max_element(counts.begin(), middle);
 }
 
 }  // namespace vq::soak

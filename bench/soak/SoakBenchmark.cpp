@@ -105,12 +105,16 @@ class Series {
     std::vector<vq::soak::Point> rss;
     std::vector<vq::soak::Point> threads;
     std::vector<vq::soak::Point> descriptors;
+    std::vector<int> threadCounts;
+    std::vector<int> fdCounts;
     int minThreads = first.threads, maxThreads = first.threads;
     int minFds = first.descriptors, maxFds = first.descriptors;
     for (const auto& s : settled) {
       rss.push_back({s.seconds / 3600.0, s.rssKiB * 1024.0 / MiB});
       threads.push_back({s.seconds / 3600.0, static_cast<double>(s.threads)});
       descriptors.push_back({s.seconds / 3600.0, static_cast<double>(s.descriptors)});
+      threadCounts.push_back(s.threads);
+      fdCounts.push_back(s.descriptors);
       minThreads = std::min(minThreads, s.threads);
       maxThreads = std::max(maxThreads, s.threads);
       minFds = std::min(minFds, s.descriptors);
@@ -120,8 +124,8 @@ class Series {
     const double endToEnd = (last.rssKiB - first.rssKiB) * 1024.0 / MiB / hours;
     const double cpu =
         1000.0 * (last.cpuSeconds - first.cpuSeconds) / (last.seconds - first.seconds);
-    const bool threadsFlat = last.threads <= first.threads;
-    const bool fdsFlat = last.descriptors <= first.descriptors;
+    const bool threadsFlat = vq::soak::StaysFlat(threadCounts);
+    const bool fdsFlat = vq::soak::StaysFlat(fdCounts);
     const bool memoryOk = slope < allowedMiBPerHour && endToEnd < allowedMiBPerHour;
 
     std::printf("%s, from minute %.0f to %.0f:\n", name_.c_str(), first.seconds / 60,
