@@ -130,6 +130,11 @@ std::uint64_t WriteLog(const LogRecipe& recipe, std::ostream& out) {
     if (recipe.randomDropsPerHour > 0) {
       for (int k = 0; k < SeriesCount; ++k) drop[k] = drop[k] || strayDrop(random);
     }
+    if (recipe.spikeEverySeconds > 0) {
+      for (int k = 0; k < SeriesCount; ++k) {
+        if ((offset + k) % recipe.spikeEverySeconds == 0) spike[k] = PeriodicSpikeMs;
+      }
+    }
     for (int k = 0; k < SeriesCount; ++k) {
       const int sample = spike[k] > 0 ? spike[k] : BaseLatencyMs[k] + noise(random);
       // A drop leaves the last latency standing.

@@ -45,7 +45,12 @@ struct LogRecipe {
   bool header = true;
   // The row at 00:00:00 carries the old day's date, as two clock readings across midnight do.
   bool oldDateAtMidnight = false;
+  // When not 0, every location answers in PeriodicSpikeMs once in that many seconds, each at
+  // its own second: as many separate spikes as a log can hold.
+  std::int64_t spikeEverySeconds = 0;
 };
+
+inline constexpr int PeriodicSpikeMs = 500;
 
 // The base latency of each location, in ms; generated samples stay within 2 ms of it.
 inline constexpr int BaseLatencyMs[trace::SeriesCount] = {18, 24, 31, 38, 45, 52, 71};

@@ -2,8 +2,10 @@
 // throughput and its peak memory with the JSON written out, beside the simplest honest reader
 // (std::getline and std::stod per field) over the same file; then the same summary of a noisy
 // log of the same size (a lost probe somewhere every 50 s or so), whose incidents and stray
-// drops must not make the memory grow. Each reader runs in a child process of its own, so the
-// peak memory the system reports is that reader's alone.
+// drops must not make the memory grow; then the two extremes a 1 GiB log can be: one without a
+// single drop (the shortest rows, so the most of them) and one in which every location spikes
+// every 4 s (the most incidents). Each reader runs in a child process of its own, so the peak
+// memory the system reports is that reader's alone.
 //
 //   bench_trace_summary [bytes, default 1 GiB | logs generated before...]
 
@@ -170,26 +172,34 @@ std::uint64_t FileBytes(const std::string& path) {
   return static_cast<std::uint64_t>(in.tellg());
 }
 
-std::uint64_t Generate(const std::string& path, std::uint64_t bytes, double strayDropsPerHour) {
+struct Kind {
+  double strayDropsPerHour = 0;
+  double plantsPerDay = 24;
+  std::int64_t spikeEverySeconds = 0;
+};
+
+std::uint64_t Generate(const std::string& path, std::uint64_t bytes, const Kind& kind) {
   vq::loggen::LogRecipe recipe;
   recipe.start = *vq::trace::ParseIso("2026-06-01T00:00:00");
   recipe.minBytes = bytes;
   recipe.seconds = 0;
-  recipe.randomDropsPerHour = strayDropsPerHour;
-  recipe.plants = vq::loggen::ScatterPlants(static_cast<std::int64_t>(bytes / 70), 24, 7);
+  recipe.randomDropsPerHour = kind.strayDropsPerHour;
+  recipe.spikeEverySeconds = kind.spikeEverySeconds;
+  recipe.plants =
+      vq::loggen::ScatterPlants(static_cast<std::int64_t>(bytes / 70), kind.plantsPerDay, 7);
   const auto generating = std::chrono::steady_clock::now();
   std::ofstream out(path, std::ios::binary);
   const std::uint64_t written = vq::loggen::WriteLog(recipe, out);
   std::printf(
-      "generated %llu bytes with %zu planted incidents and %.0f stray drops an hour per "
-      "location in %.1f s\n",
-      static_cast<unsigned long long>(written), recipe.plants.size(), strayDropsPerHour,
-      Since(generating));
+      "generated %llu bytes with %zu planted incidents, %.0f stray drops an hour per "
+      "location and a spike every %lld s per location (0: none) in %.1f s\n",
+      static_cast<unsigned long long>(written), recipe.plants.size(), kind.strayDropsPerHour,
+      static_cast<long long>(kind.spikeEverySeconds), Since(generating));
   return written;
 }
 
-// Five runs of the summary and the median; the getline reader once beside it when asked.
-void Measure(const std::string& path, bool withGetline) {
+// Runs of the summary and their median; the getline reader once beside it when asked.
+void Measure(const std::string& path, bool withGetline, int runCount = 5) {
   const std::uint64_t written = FileBytes(path);
   const double mb = static_cast<double>(written) / 1e6;
   std::printf("%s: %.1f MiB\n", path.c_str(), static_cast<double>(written) / 1048576.0);
@@ -209,16 +219,15 @@ void Measure(const std::string& path, bool withGetline) {
     }
   }
   // A shared machine's cores come and go: each run in a fresh process, the median counts.
-  constexpr int Runs = 5;
   std::vector<Measured> runs;
-  for (int r = 0; r < Runs; ++r) {
+  for (int r = 0; r < runCount; ++r) {
     runs.push_back(InChild(TraceSummary, path));
     print(r == 0 ? "trace summary + incidents:" : "", runs.back());
   }
   std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) {
     return a.outcome.seconds < b.outcome.seconds;
   });
-  const Measured& ours = runs[Runs / 2];
+  const Measured& ours = runs[runs.size() / 2];
   print("median of the runs:", ours);
   std::printf("of which reading: %.2f s (%.1f MB/s), analysis: %.2f s\n", ours.outcome.readSeconds,
               mb / ours.outcome.readSeconds, ours.outcome.seconds - ours.outcome.readSeconds);
@@ -244,12 +253,22 @@ int main(int argc, char** argv) {
   vq::test::TempDir folder;
   const std::uint64_t bytes = arg.empty() ? std::uint64_t{1} << 30 : std::stoull(arg);
   const std::string quiet = (folder.Path() / "quiet.csv").string();
-  Generate(quiet, bytes, 2);
+  Generate(quiet, bytes, {.strayDropsPerHour = 2});
   Measure(quiet, true);
   std::filesystem::remove(quiet);
   // Seven locations at 10 an hour each: one lost probe about every 51 s.
   const std::string noisy = (folder.Path() / "noisy.csv").string();
-  Generate(noisy, bytes, 10);
+  Generate(noisy, bytes, {.strayDropsPerHour = 10});
   Measure(noisy, false);
+  std::filesystem::remove(noisy);
+  // Every drop count stays 0: the shortest rows.
+  const std::string dropFree = (folder.Path() / "drop-free.csv").string();
+  Generate(dropFree, bytes, {.plantsPerDay = 0});
+  Measure(dropFree, false);
+  std::filesystem::remove(dropFree);
+  // Spikes 4 s apart are never joined: about 1.75 incidents a row. One run, as it is slow.
+  const std::string spiky = (folder.Path() / "spiky.csv").string();
+  Generate(spiky, bytes, {.plantsPerDay = 0, .spikeEverySeconds = 4});
+  Measure(spiky, false, 1);
   return 0;
 }
