@@ -1,8 +1,6 @@
 #include "trace/SharedLogFile.h"
 
-#include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -11,8 +9,6 @@
 
 namespace vq::trace {
 namespace {
-
-constexpr std::uint64_t ToTheEnd = std::numeric_limits<std::uint64_t>::max();
 
 // The start of the first line after the middle of [from, to), where a second reader can begin.
 std::optional<std::uint64_t> SplitPoint(SharedLogFile& file, std::uint64_t from, std::uint64_t to,
@@ -46,7 +42,7 @@ std::uint64_t ReadLogFile(const std::string& path, LogReader& reader, std::uint6
         [&] { ReadBlocks(file, reader, start, *split); });
     if (reader.Offset() == *split) reader.Join(std::move(later));
   }
-  ReadBlocks(file, reader, reader.Offset(), ToTheEnd);
+  ReadBlocks(file, reader, reader.Offset());
   return reader.Offset() - start;
 }
 
