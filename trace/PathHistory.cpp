@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <map>
+#include <iterator>
 #include <string>
 
 namespace vq::trace {
@@ -36,18 +36,31 @@ bool Locates(PathVerdictKind kind) {
 
 }  // namespace
 
-PathHistory::PathHistory(std::vector<PathTrace> traces) : traces_(std::move(traces)) {
-  std::stable_sort(traces_.begin(), traces_.end(),
-                   [](const PathTrace& x, const PathTrace& y) { return x.time < y.time; });
-  std::map<std::string, std::size_t, std::less<>> lastReached;
+std::size_t PathHistory::Append(std::vector<PathTrace> more) {
+  const auto earlier = [](const PathTrace& x, const PathTrace& y) { return x.time < y.time; };
+  std::stable_sort(more.begin(), more.end(), earlier);
+  std::size_t from = traces_.size();
+  if (!more.empty() && !traces_.empty() && more.front().time < traces_.back().time) {
+    // A trace out of time order (a clock set back): the order among equal times stays the
+    // file's, as if all had been read at once.
+    from = 0;
+    std::move(more.begin(), more.end(), std::back_inserter(traces_));
+    std::stable_sort(traces_.begin(), traces_.end(), earlier);
+    verdicts_.clear();
+    lastReached_.clear();
+    lastReachedOf_.clear();
+  } else {
+    std::move(more.begin(), more.end(), std::back_inserter(traces_));
+  }
   lastReached_.reserve(traces_.size());
   verdicts_.reserve(traces_.size());
-  for (std::size_t i = 0; i < traces_.size(); ++i) {
-    const auto found = lastReached.find(traces_[i].location);
-    lastReached_.push_back(found == lastReached.end() ? NoTrace : found->second);
+  for (std::size_t i = from; i < traces_.size(); ++i) {
+    const auto found = lastReachedOf_.find(traces_[i].location);
+    lastReached_.push_back(found == lastReachedOf_.end() ? NoTrace : found->second);
     verdicts_.push_back(JudgeLoss(traces_[i], LastReachedBefore(i)));
-    if (traces_[i].reached) lastReached[traces_[i].location] = i;
+    if (traces_[i].reached) lastReachedOf_.insert_or_assign(traces_[i].location, i);
   }
+  return from;
 }
 
 std::pair<std::size_t, std::size_t> PathHistory::Between(LocalSeconds from, LocalSeconds to) const {

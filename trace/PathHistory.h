@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,7 +24,12 @@ inline constexpr LocalSeconds TraceGraceSeconds = IncidentJoinSeconds;
 class PathHistory {
  public:
   PathHistory() = default;
-  explicit PathHistory(std::vector<PathTrace> traces);
+  explicit PathHistory(std::vector<PathTrace> traces) { Append(std::move(traces)); }
+
+  // Adds traces read later; returns the index from which the history differs from before:
+  // its old size when they all come at or after its last trace (only they are judged), 0
+  // when one comes earlier and the whole history is sorted and judged again.
+  std::size_t Append(std::vector<PathTrace> more);
 
   const std::vector<PathTrace>& Traces() const { return traces_; }
   const PathVerdict& LossVerdict(std::size_t i) const { return verdicts_[i]; }
@@ -38,6 +45,8 @@ class PathHistory {
   std::vector<PathTrace> traces_;
   std::vector<PathVerdict> verdicts_;
   std::vector<std::size_t> lastReached_;
+  // Each location's last trace so far that reached the server.
+  std::map<std::string, std::size_t, std::less<>> lastReachedOf_;
 };
 
 // The series whose label a trace names: the same label, or the same without "Location ".

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "trace/LocalTime.h"
@@ -53,6 +54,9 @@ class PathLogReader {
   std::uint64_t Offset() const { return offset_; }
   std::uint64_t LinesRead() const { return lineNumber_; }
   const std::vector<PathTrace>& Traces() const { return traces_; }
+  // Hands the traces read so far over; the reader goes on collecting from there, so a
+  // follower of a growing file holds each trace once.
+  std::vector<PathTrace> TakeTraces() { return std::exchange(traces_, {}); }
   std::uint64_t SkippedLines() const { return skippedLines_; }
   std::optional<std::uint64_t> FirstSkippedLine() const { return firstSkippedLine_; }
 

@@ -10,22 +10,34 @@ bool PathLogFollower::ReadOn() {
   std::error_code missing;
   const auto size = std::filesystem::file_size(path_, missing);
   const bool restart = missing || size < reader_.Offset();
-  if (restart) reader_ = PathLogReader();
-  if (missing) {
-    // Gone, or never written: path watch may be off.
-    if (history_.Traces().empty()) return false;
+  if (restart) {
+    // Gone (path watch may be off), never written, or created anew.
+    const bool hadTraces = !history_.Traces().empty();
+    reader_ = PathLogReader();
     history_ = PathHistory();
+    finder_ = RouteChangeFinder();
     changes_.clear();
     latencyFrom_ = 0;
-    return true;
+    if (missing) return hadTraces;
   }
-  const std::size_t before = reader_.Traces().size();
   ReadPathLogFile(path_, reader_);
-  if (!restart && reader_.Traces().size() == before) return false;
-  history_ = PathHistory(reader_.Traces());
-  changes_ = FindRouteChanges(history_);
-  latencyFrom_ = 0;
+  std::vector<PathTrace> fresh = reader_.TakeTraces();
+  if (fresh.empty()) return restart;
+  Add(std::move(fresh));
   return true;
+}
+
+void PathLogFollower::Add(std::vector<PathTrace> traces) {
+  const std::size_t from = history_.Append(std::move(traces));
+  if (from == 0) {
+    // Sorted anew: the changes are found again from the first trace.
+    finder_ = RouteChangeFinder();
+    changes_.clear();
+    latencyFrom_ = 0;
+  }
+  for (std::size_t i = from; i < history_.Traces().size(); ++i) {
+    finder_.Add(history_.Traces()[i], changes_);
+  }
 }
 
 void PathLogFollower::UpdateLatency(const TraceColumns& columns,

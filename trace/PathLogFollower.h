@@ -21,6 +21,9 @@ class PathLogFollower {
   // Reads what was appended since the last call (all of it again when the file was created
   // anew); true when the traces changed. Throws LogReadError when it is there but unreadable.
   bool ReadOn();
+  // Traces read on, as ReadOn takes them from the file: judged and searched for route
+  // changes from where the history stopped, or from its start when they reach back before it.
+  void Add(std::vector<PathTrace> traces);
   // The latency around each route change, from the log's rows up to `knownUpTo`. Cheap to
   // call on every read: a change is worked out again only while its windows reach past the
   // rows known.
@@ -36,6 +39,7 @@ class PathLogFollower {
   std::string path_;
   PathLogReader reader_;
   PathHistory history_;
+  RouteChangeFinder finder_;
   std::vector<RouteChange> changes_;
   // Changes from this index on still need their latency worked out.
   std::size_t latencyFrom_ = 0;

@@ -1,7 +1,6 @@
 #include "trace/RouteChanges.h"
 
 #include <algorithm>
-#include <map>
 
 namespace vq::trace {
 
@@ -27,23 +26,21 @@ bool SameRoute(const std::vector<RouteHop>& x, const std::vector<RouteHop>& y) {
   return true;
 }
 
+void RouteChangeFinder::Add(const PathTrace& trace, std::vector<RouteChange>& changes) {
+  if (!trace.reached) return;
+  std::vector<RouteHop> route = RouteOf(trace);
+  const auto found = last_.find(trace.location);
+  if (found != last_.end() && !SameRoute(found->second.route, route)) {
+    changes.push_back({trace.location, found->second.time, trace.time, found->second.route, route,
+                       std::nullopt, std::nullopt});
+  }
+  last_.insert_or_assign(trace.location, Last{trace.time, std::move(route)});
+}
+
 std::vector<RouteChange> FindRouteChanges(const PathHistory& history) {
   std::vector<RouteChange> changes;
-  struct Last {
-    LocalSeconds time;
-    std::vector<RouteHop> route;
-  };
-  std::map<std::string, Last, std::less<>> last;
-  for (const PathTrace& trace : history.Traces()) {
-    if (!trace.reached) continue;
-    std::vector<RouteHop> route = RouteOf(trace);
-    const auto found = last.find(trace.location);
-    if (found != last.end() && !SameRoute(found->second.route, route)) {
-      changes.push_back({trace.location, found->second.time, trace.time, found->second.route, route,
-                         std::nullopt, std::nullopt});
-    }
-    last.insert_or_assign(trace.location, Last{trace.time, std::move(route)});
-  }
+  RouteChangeFinder finder;
+  for (const PathTrace& trace : history.Traces()) finder.Add(trace, changes);
   return changes;
 }
 

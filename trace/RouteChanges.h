@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,8 +44,21 @@ std::vector<RouteHop> RouteOf(const PathTrace& trace);
 // True when, at every TTL where both traces had an answer, the same set of routers gave it.
 bool SameRoute(const std::vector<RouteHop>& x, const std::vector<RouteHop>& y);
 
-// Every route change in the history, in time order: each location's traces that reached the
-// server compared one with the next.
+// Route changes as traces come in time order: each location's traces that reached the server
+// compared one with the next.
+class RouteChangeFinder {
+ public:
+  void Add(const PathTrace& trace, std::vector<RouteChange>& changes);
+
+ private:
+  struct Last {
+    LocalSeconds time;
+    std::vector<RouteHop> route;
+  };
+  std::map<std::string, Last, std::less<>> last_;
+};
+
+// Every route change in the history, in time order.
 std::vector<RouteChange> FindRouteChanges(const PathHistory& history);
 
 // Fills in the latency medians around each change from the analytics log.

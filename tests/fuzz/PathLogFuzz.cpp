@@ -1,7 +1,8 @@
 // The path log reader over any bytes, read in one piece and again in pieces cut where the
 // fuzzer says, as a growing file is read on: both must keep the same traces and count the
 // same skipped lines. Then everything worked out from the traces — the verdicts, the route
-// changes, an incident over all of them — must hold together, and its JSON must parse back
+// changes, an incident over all of them — must hold together, the same whether the traces
+// come all at once or piece by piece as a follower takes them, and its JSON must parse back
 // as valid UTF-8.
 //
 // The input's first byte chooses how many cuts; the bytes after it are the file.
@@ -18,6 +19,7 @@
 #include "trace/Incidents.h"
 #include "trace/PathHistory.h"
 #include "trace/PathLog.h"
+#include "trace/PathLogFollower.h"
 #include "trace/PathText.h"
 #include "trace/PathVerdict.h"
 #include "trace/RouteChanges.h"
@@ -98,6 +100,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const PathHistory history(whole.Traces());
+  // Followed as it grows: the history and route changes of the pieces appended one by one
+  // are those of the whole, whatever order the pieces' times come in.
+  const std::vector<RouteChange> changes = FindRouteChanges(history);
+  {
+    PathLogFollower follower("");
+    PathLogReader reader;
+    std::string held;
+    const std::size_t step = pieces == 0 ? file.size() + 1 : file.size() / pieces + 1;
+    for (std::size_t at = 0; at < file.size(); at += step) {
+      held.append(file.substr(at, step));
+      held.erase(0, ReadExactly(reader, held));
+      follower.Add(reader.TakeTraces());
+    }
+    const PathHistory& followed = follower.History();
+    Check(followed.Traces().size() == history.Traces().size());
+    for (std::size_t i = 0; i < history.Traces().size(); ++i) {
+      Check(followed.Traces()[i].line == history.Traces()[i].line);
+      Check(followed.LossVerdict(i).kind == history.LossVerdict(i).kind);
+      Check(followed.LossVerdict(i).hop == history.LossVerdict(i).hop);
+      const PathTrace* a = followed.LastReachedBefore(i);
+      const PathTrace* b = history.LastReachedBefore(i);
+      Check((a == nullptr) == (b == nullptr) && (a == nullptr || a->line == b->line));
+    }
+    Check(follower.RouteChanges().size() == changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const RouteChange& x = follower.RouteChanges()[i];
+      Check(x.location == changes[i].location && x.start == changes[i].start &&
+            x.end == changes[i].end);
+    }
+  }
   std::vector<std::size_t> all;
   for (std::size_t i = 0; i < history.Traces().size(); ++i) {
     CheckVerdict(history.LossVerdict(i));
@@ -121,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckJson(IncidentPathJson(&path));
     Check(!WhereText(path).empty());
   }
-  for (const RouteChange& change : FindRouteChanges(history)) {
+  for (const RouteChange& change : changes) {
     Check(change.start <= change.end);
     Check(!SameRoute(change.before, change.after));
     CheckJson(RouteChangeJson(change, labels));
