@@ -218,7 +218,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   // Where along the path it happened is known only from a path log.
   const trace::SummaryPaths* paths = input.paths;
   const auto where = [&](std::size_t i) {
-    return trace::MarkupFromLogText(trace::WhereText(paths->incidents[i]));
+    return trace::MarkupFromLogText(trace::WhereText(paths->Where(s.incidents[i])));
   };
   html +=
       "<table><thead><tr><th>Start</th><th>End</th><th class=\"n\">Duration s</th><th>Kind</th>"

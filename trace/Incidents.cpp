@@ -107,8 +107,14 @@ class OutageJoiner {
 template <class LocalSecond, class LocationSecond>
 void WalkDropRows(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                   LocalSecond&& local, LocationSecond&& location) {
+  if (timeline.empty()) return;
+  const auto& all = columns.DropSeconds();
+  // The timeline may be a stretch of the file's: its drops from its first row on.
+  auto first = std::lower_bound(all.begin(), all.end(), timeline.front().firstRow,
+                                [](const DropSecond& d, RowIndex row) { return d.row < row; });
   std::size_t b = 0;
-  for (const DropSecond& drops : columns.DropSeconds()) {
+  for (auto it = first; it != all.end(); ++it) {
+    const DropSecond& drops = *it;
     while (b < timeline.size() && timeline[b].firstRow + timeline[b].rows <= drops.row) ++b;
     if (b == timeline.size()) break;
     const LocalSeconds t = timeline[b].start + (drops.row - timeline[b].firstRow);
@@ -295,7 +301,13 @@ void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& time
                 std::vector<Incident>& out) {
   SpikeFinder finder(k, out);
   const auto& drops = columns.DropSeconds();
-  std::size_t drop = 0;
+  std::size_t drop =
+      timeline.empty()
+          ? drops.size()
+          : static_cast<std::size_t>(
+                std::lower_bound(drops.begin(), drops.end(), timeline.front().firstRow,
+                                 [](const DropSecond& d, RowIndex row) { return d.row < row; }) -
+                drops.begin());
   // The next row at or after `row` in which this location lost its probe.
   const auto nextLoss = [&](RowIndex row) {
     while (drop < drops.size() && (drops[drop].row < row || drops[drop].rise[k] == 0)) ++drop;
@@ -332,8 +344,8 @@ bool IsLocalOutage(const DropSecond& drops) {
   return dropped >= LocalOutageQuorum;
 }
 
-std::vector<Incident> FindIncidents(const TraceColumns& columns,
-                                    const std::vector<TimedBlock>& timeline) {
+std::vector<Incident> FindIncidentsIn(const TraceColumns& columns,
+                                      const std::vector<TimedBlock>& timeline) {
   // The series are independent: half of them on a second core.
   std::vector<Incident> incidents;
   std::vector<Incident> beside;
@@ -348,11 +360,7 @@ std::vector<Incident> FindIncidents(const TraceColumns& columns,
           FindSpikes(columns, timeline, k, incidents);
       });
   incidents.insert(incidents.end(), beside.begin(), beside.end());
-  std::stable_sort(incidents.begin(), incidents.end(), [](const Incident& a, const Incident& b) {
-    if (a.start != b.start) return a.start < b.start;
-    if (a.kind != b.kind) return a.kind < b.kind;
-    return a.locations < b.locations;
-  });
+  std::stable_sort(incidents.begin(), incidents.end(), IncidentBefore);
   return incidents;
 }
 

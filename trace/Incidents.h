@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
@@ -92,9 +93,29 @@ struct Incident {
   std::int64_t Weight() const { return Duration() * static_cast<std::int64_t>(locations.size()); }
 };
 
-// Every incident in the file, ordered by start.
+// The order of incidents: by start, then kind, then locations; equal ones in file order.
+inline bool IncidentBefore(const Incident& a, const Incident& b) {
+  if (a.start != b.start) return a.start < b.start;
+  if (a.kind != b.kind) return a.kind < b.kind;
+  return a.locations < b.locations;
+}
+
+// Every incident in the file, in IncidentBefore order.
 std::vector<Incident> FindIncidents(const TraceColumns& columns,
                                     const std::vector<TimedBlock>& timeline);
+
+// The same incidents handed to `each` in the same order, found a slice of about `sliceRows`
+// rows at a time: only one slice's incidents per clock segment are held at once, however many
+// the file has. A segment whose clock goes back and forth too far to be cut is one slice.
+inline constexpr RowIndex IncidentSliceRows = 1 << 16;
+void ForEachIncident(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                     const std::function<void(const Incident&)>& each,
+                     RowIndex sliceRows = IncidentSliceRows);
+
+// The incidents of consecutive blocks of the timeline, searched as one clock segment that
+// begins with the first of them, in IncidentBefore order.
+std::vector<Incident> FindIncidentsIn(const TraceColumns& columns,
+                                      const std::vector<TimedBlock>& blocks);
 
 // Per series, the drops in the range that belong to no incident: outages of a location with
 // fewer than LocationOutageMinDrops, judged over the whole file.

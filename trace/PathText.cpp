@@ -74,10 +74,9 @@ SummaryPaths PathsOfSummary(const TraceSummary& summary, const PathHistory& hist
                             const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                             TimeRange range) {
   SummaryPaths paths;
-  const SeriesLabels labels = LabelsOf(summary);
-  for (const Incident& incident : summary.incidents) {
-    paths.incidents.push_back(JudgeIncident(incident, history, labels));
-  }
+  paths.history = &history;
+  paths.labels = LabelsOf(summary);
+  const SeriesLabels& labels = paths.labels;
   for (RouteChange& change : FindRouteChanges(history)) {
     if (range.Contains(change.end)) paths.routeChanges.push_back(std::move(change));
   }

@@ -16,8 +16,13 @@ struct SummaryPaths {
   std::string file;  // the path log read
   std::uint64_t traces = 0;
   std::uint64_t skippedLines = 0;
-  std::vector<IncidentPath> incidents;  // one per incident of the summary, in its order
   std::vector<RouteChange> routeChanges;
+  const PathHistory* history = nullptr;  // outlives this
+  SeriesLabels labels;
+  // Where the incident happened, worked out when it is written: a summary may list millions.
+  IncidentPath Where(const Incident& incident) const {
+    return JudgeIncident(incident, *history, labels);
+  }
 };
 
 SummaryPaths PathsOfSummary(const TraceSummary& summary, const PathHistory& history,

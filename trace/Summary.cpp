@@ -250,6 +250,51 @@ void ForEachSeries(PerSeries&& perSeries) {
       });
 }
 
+// What the summary counts of an incident that overlaps its range.
+void Tally(TraceSummary& summary, const Incident& incident) {
+  ++summary.incidentCount;
+  if (incident.kind == IncidentKind::LocalOutage) {
+    ++summary.localOutages;
+    summary.longestLocalOutageS =
+        std::max(summary.longestLocalOutageS, static_cast<std::uint64_t>(incident.Duration()));
+  }
+}
+
+// The worst incidents so far, as WorstIncidents picks them: the heaviest, the earlier among
+// equals. The top of the heap is the one to give up first.
+class WorstKept {
+ public:
+  void Offer(const Incident& incident, std::uint64_t index) {
+    const Entry entry{incident.Weight(), index, incident};
+    if (heap_.size() < WorstIncidentsListed) {
+      heap_.push_back(entry);
+      std::push_heap(heap_.begin(), heap_.end(), Better);
+    } else if (Better(entry, heap_.front())) {
+      std::pop_heap(heap_.begin(), heap_.end(), Better);
+      heap_.back() = entry;
+      std::push_heap(heap_.begin(), heap_.end(), Better);
+    }
+  }
+  std::vector<Incident> InTimeOrder() {
+    std::sort(heap_.begin(), heap_.end(),
+              [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    std::vector<Incident> worst;
+    for (const Entry& entry : heap_) worst.push_back(entry.incident);
+    return worst;
+  }
+
+ private:
+  struct Entry {
+    std::int64_t weight;
+    std::uint64_t index;
+    Incident incident;
+  };
+  static bool Better(const Entry& a, const Entry& b) {
+    return a.weight != b.weight ? a.weight > b.weight : a.index < b.index;
+  }
+  std::vector<Entry> heap_;
+};
+
 // Whether a goes before b among locations of about the same rating.
 bool SteadierThan(const LocationSummary& a, const LocationSummary& b) {
   if (a.p95Ms != b.p95Ms) return a.p95Ms < b.p95Ms;
@@ -346,18 +391,55 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
   for (int r = 0; r < SeriesCount; ++r) summary.locations[summary.byRank[r]].rank = r + 1;
 
   ForEachLocalOutageSecond(columns, slices, [&](LocalSeconds) { ++summary.localOutageS; });
+  summary.range = range;
   std::erase_if(incidents, [&](const Incident& incident) {
     return !range.Overlaps(incident.start, incident.end);
   });
   summary.incidents = std::move(incidents);
-  for (const Incident& incident : summary.incidents) {
-    if (incident.kind == IncidentKind::LocalOutage) {
-      ++summary.localOutages;
-      summary.longestLocalOutageS =
-          std::max(summary.longestLocalOutageS, static_cast<std::uint64_t>(incident.Duration()));
+  for (const Incident& incident : summary.incidents) Tally(summary, incident);
+  return summary;
+}
+
+TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                           TimeRange range, std::size_t keep) {
+  TraceSummary summary = Summarize(columns, timeline, {}, range);
+  WorstKept worst;
+  bool keeping = true;
+  ForEachIncident(columns, timeline, [&](const Incident& incident) {
+    if (!range.Overlaps(incident.start, incident.end)) return;
+    Tally(summary, incident);
+    if (keeping && summary.incidents.size() < keep) {
+      summary.incidents.push_back(incident);
+      return;
     }
+    if (keeping) {
+      // Too many to keep: from here on only the worst, and the list is found again.
+      keeping = false;
+      for (std::size_t i = 0; i < summary.incidents.size(); ++i) {
+        worst.Offer(summary.incidents[i], i);
+      }
+      std::vector<Incident>().swap(summary.incidents);
+    }
+    worst.Offer(incident, summary.incidentCount - 1);
+  });
+  if (!keeping) {
+    summary.incidents = worst.InTimeOrder();
+    summary.findAgain = [&columns, &timeline](const std::function<void(const Incident&)>& each) {
+      ForEachIncident(columns, timeline, each);
+    };
   }
   return summary;
+}
+
+void ForEachSummaryIncident(const TraceSummary& summary,
+                            const std::function<void(const Incident&)>& each) {
+  if (!summary.findAgain) {
+    for (const Incident& incident : summary.incidents) each(incident);
+    return;
+  }
+  summary.findAgain([&](const Incident& incident) {
+    if (summary.range.Overlaps(incident.start, incident.end)) each(incident);
+  });
 }
 
 std::vector<HourSummary> SummarizeByHour(const TraceColumns& columns,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -69,13 +71,37 @@ struct TraceSummary {
   std::optional<std::uint64_t> firstSkippedLine;
   std::optional<LocalSeconds> first;  // the first row's time and the last one's
   std::optional<LocalSeconds> last;
-  std::vector<Incident> incidents;  // those that overlap the range
+  TimeRange range;
+  std::uint64_t incidentCount = 0;  // those that overlap the range
+  // Those that overlap the range, in order; or, where `findAgain` is set because there were
+  // too many to keep, only the WorstIncidentsListed worst of them (as WorstIncidents picks
+  // them), in order.
+  std::vector<Incident> incidents;
+  // Hands every incident of the file to its argument again, in order; the columns and the
+  // timeline it was made from must outlive it.
+  std::function<void(const std::function<void(const Incident&)>&)> findAgain;
 };
+
+// How many incidents a summary lists unless asked for all of them: the worst, by
+// Incident::Weight (the longest times the locations affected; the earlier among equals).
+inline constexpr std::size_t WorstIncidentsListed = 50;
+// A summary that finds its own incidents keeps them while there are no more than this.
+inline constexpr std::size_t KeptIncidents = std::size_t{1} << 19;
 
 // The summary of the rows in the range, with the incidents (found over the whole file) that
 // touch it. Hand the incidents over when they are not needed after: they are kept, not copied.
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                        std::vector<Incident> incidents, TimeRange range = {});
+
+// The same summary, its incidents found here a slice of the file at a time: past `keep` of
+// them only the worst are kept, so a file of back-to-back incidents takes no more memory than
+// a quiet one.
+TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                           TimeRange range = {}, std::size_t keep = KeptIncidents);
+
+// Every incident of the summary that overlaps its range, in order, however it keeps them.
+void ForEachSummaryIncident(const TraceSummary& summary,
+                            const std::function<void(const Incident&)>& each);
 
 // The best estimated call quality first. Ratings within RatingTolerance of each other count
 // as equal, and the lower p95 (then the lower median) goes first among them. A location that

@@ -25,15 +25,16 @@ std::string Fixed(double value, int decimals) {
 // are made twice, once to measure and once to write, so a long list is never held whole.
 using Row = std::vector<std::string>;
 
-template <class RowAt>
-void WriteTable(std::ostream& out, const std::vector<bool>& right, const Row& header,
-                std::size_t rows, RowAt&& rowAt) {
+// `forEachRow` hands its rows to the function it is given; it is called twice.
+template <class ForEachRow>
+void WriteTableRows(std::ostream& out, const std::vector<bool>& right, const Row& header,
+                    ForEachRow&& forEachRow) {
   std::vector<std::size_t> widths(right.size(), 0);
   const auto measure = [&](const Row& row) {
     for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
   };
   measure(header);
-  for (std::size_t i = 0; i < rows; ++i) measure(rowAt(i));
+  forEachRow(measure);
   std::string line;
   const auto write = [&](const Row& row) {
     line.clear();
@@ -47,7 +48,15 @@ void WriteTable(std::ostream& out, const std::vector<bool>& right, const Row& he
     out << line;
   };
   write(header);
-  for (std::size_t i = 0; i < rows; ++i) write(rowAt(i));
+  forEachRow(write);
+}
+
+template <class RowAt>
+void WriteTable(std::ostream& out, const std::vector<bool>& right, const Row& header,
+                std::size_t rows, RowAt&& rowAt) {
+  WriteTableRows(out, right, header, [&](const auto& take) {
+    for (std::size_t i = 0; i < rows; ++i) take(rowAt(i));
+  });
 }
 
 std::string LocationNames(const TraceSummary& summary, const Incident& incident) {
@@ -191,55 +200,58 @@ void WriteSummaryText(std::ostream& out, const TraceSummary& summary, const std:
   out << "\nBest: " << BestLocationInWords(summary) << "\n";
   out << "Your own line: " << OwnLineInWords(summary) << "\n";
 
-  const std::vector<Incident>& all = summary.incidents;
+  const std::uint64_t count = summary.incidentCount;
   const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
-  out << "\nIncidents: " << all.size() + routeChanges << "\n";
-  if (all.empty() && routeChanges == 0) return;
-  std::vector<std::size_t> listed;
-  if (options.allIncidents || all.size() <= WorstIncidentsListed) {
-    listed.resize(all.size());
-    std::iota(listed.begin(), listed.end(), std::size_t{0});
-  } else {
-    listed = WorstIncidents(all, WorstIncidentsListed);
-    out << "The " << listed.size() << " worst (longest times locations affected), in time order";
-    if (routeChanges > 0) out << ", and every route change";
-    out << "; " << all.size() - listed.size() << " more with --incidents all:\n";
-  }
-  // Route changes join the list where they start; rows count the listed incidents first.
-  struct Entry {
-    bool routeChange;
-    std::size_t index;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(listed.size() + routeChanges);
-  std::size_t change = 0;
-  for (const std::size_t i : listed) {
-    for (; change < routeChanges && paths->routeChanges[change].start < all[i].start; ++change) {
-      entries.push_back({true, change});
+  out << "\nIncidents: " << count + routeChanges << "\n";
+  if (count == 0 && routeChanges == 0) return;
+  const bool listAll = options.allIncidents || count <= WorstIncidentsListed;
+  std::vector<Incident> worst;
+  if (!listAll) {
+    if (summary.findAgain) {
+      worst = summary.incidents;  // only the worst were kept
+    } else {
+      for (const std::size_t i : WorstIncidents(summary.incidents, WorstIncidentsListed)) {
+        worst.push_back(summary.incidents[i]);
+      }
     }
-    entries.push_back({false, i});
+    out << "The " << worst.size() << " worst (longest times locations affected), in time order";
+    if (routeChanges > 0) out << ", and every route change";
+    out << "; " << count - worst.size() << " more with --incidents all:\n";
   }
-  for (; change < routeChanges; ++change) entries.push_back({true, change});
   const SeriesLabels labels = LabelsOf(summary);
   Row header = {"Start", "End", "Duration s", "Kind", "Locations", "Peak ms"};
   // Where an incident happened is known only from a path log.
   if (paths) header.push_back("Where");
-  WriteTable(out, {false, false, true, false, false, true, false}, header, entries.size(),
-             [&](std::size_t e) -> Row {
-               if (entries[e].routeChange) {
-                 return RouteChangeRow(paths->routeChanges[entries[e].index], labels);
-               }
-               const Incident& incident = all[entries[e].index];
-               Row row = {
-                   FormatIso(incident.start),
-                   FormatIso(incident.end),
-                   Number(static_cast<std::uint64_t>(incident.Duration())),
-                   NamesOf(incident.kind).text,
-                   LocationNames(summary, incident),
-                   incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""};
-               if (paths) row.push_back(WhereText(paths->incidents[entries[e].index]));
-               return row;
-             });
+  const auto incidentRow = [&](const Incident& incident) {
+    Row row = {FormatIso(incident.start),
+               FormatIso(incident.end),
+               Number(static_cast<std::uint64_t>(incident.Duration())),
+               NamesOf(incident.kind).text,
+               LocationNames(summary, incident),
+               incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""};
+    if (paths) row.push_back(WhereText(paths->Where(incident)));
+    return row;
+  };
+  // Route changes join the list where they start.
+  WriteTableRows(
+      out, {false, false, true, false, false, true, false}, header, [&](const auto& take) {
+        std::size_t change = 0;
+        const auto listed = [&](const Incident& incident) {
+          for (; change < routeChanges && paths->routeChanges[change].start < incident.start;
+               ++change) {
+            take(RouteChangeRow(paths->routeChanges[change], labels));
+          }
+          take(incidentRow(incident));
+        };
+        if (listAll) {
+          ForEachSummaryIncident(summary, listed);
+        } else {
+          for (const Incident& incident : worst) listed(incident);
+        }
+        for (; change < routeChanges; ++change) {
+          take(RouteChangeRow(paths->routeChanges[change], labels));
+        }
+      });
 }
 
 namespace {
@@ -347,8 +359,7 @@ void WriteSummaryJson(std::ostream& out, const TraceSummary& summary,
       if (!firstEntry) incidents += ',';
       firstEntry = false;
     };
-    for (std::size_t i = 0; i < summary.incidents.size(); ++i) {
-      const Incident& incident = summary.incidents[i];
+    ForEachSummaryIncident(summary, [&](const Incident& incident) {
       for (; change < routeChanges && paths->routeChanges[change].start < incident.start;
            ++change) {
         separate();
@@ -372,10 +383,15 @@ void WriteSummaryJson(std::ostream& out, const TraceSummary& summary,
         names += ']';
         entry.Raw("peak_ms",
                   incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : "null");
-        entry.Raw("path", IncidentPathJson(paths ? &paths->incidents[i] : nullptr));
+        if (paths) {
+          const IncidentPath path = paths->Where(incident);
+          entry.Raw("path", IncidentPathJson(&path));
+        } else {
+          entry.Raw("path", IncidentPathJson(nullptr));
+        }
       }
       if (text.size() > 1 << 16) flush();
-    }
+    });
     for (; change < routeChanges; ++change) {
       separate();
       incidents += RouteChangeJson(paths->routeChanges[change], labels);

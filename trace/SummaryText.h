@@ -10,9 +10,6 @@
 
 namespace vq::trace {
 
-// The text lists this many of the worst incidents unless asked for all of them.
-inline constexpr std::size_t WorstIncidentsListed = 50;
-
 struct TextOptions {
   bool allIncidents = false;
 };

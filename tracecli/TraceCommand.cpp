@@ -99,11 +99,11 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
 
   const trace::TraceColumns& columns = reader.Columns();
   const std::vector<trace::TimedBlock> timeline = trace::PlaceOnClock(columns);
-  std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
   trace::TimeRange range;
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
   if (options.report) {
+    const std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
     const std::string html = htmlreport::ReportOfLog(columns, timeline, incidents, range, path,
                                                      nullptr, paths.reader ? &history : nullptr);
     if (const auto error = htmlreport::WriteReportFile(*options.report, html)) {
@@ -113,8 +113,9 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
     out << "Report written to " << *options.report << "\n";
     return 0;
   }
-  const trace::TraceSummary summary =
-      trace::Summarize(columns, timeline, std::move(incidents), range);
+  // The text and the JSON list the incidents as they are found again, never all of them
+  // at once: a log of back-to-back spikes has tens of millions.
+  const trace::TraceSummary summary = trace::SummarizeFile(columns, timeline, range);
   std::optional<trace::SummaryPaths> found;
   if (paths.reader) {
     found = trace::PathsOfSummary(summary, history, columns, timeline, range);

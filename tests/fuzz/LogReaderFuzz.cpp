@@ -112,8 +112,22 @@ std::string Describe(const LogReader& reader) {
 std::string Summary(const LogReader& reader) {
   const TraceColumns& c = reader.Columns();
   const std::vector<TimedBlock> timeline = PlaceOnClock(c);
-  return SummaryAsJson(Summarize(c, timeline, FindIncidents(c, timeline)),
-                       SummarizeByHour(c, timeline), "log");
+  std::vector<Incident> incidents = FindIncidents(c, timeline);
+  // Found in the smallest slices, whatever the clock does: the same incidents, in order.
+  std::size_t i = 0;
+  ForEachIncident(
+      c, timeline,
+      [&](const Incident& x) {
+        if (i >= incidents.size()) std::abort();
+        const Incident& y = incidents[i++];
+        if (x.start != y.start || x.end != y.end || x.kind != y.kind ||
+            x.locations != y.locations || x.peakMs != y.peakMs)
+          std::abort();
+      },
+      1);
+  if (i != incidents.size()) std::abort();
+  return SummaryAsJson(Summarize(c, timeline, std::move(incidents)), SummarizeByHour(c, timeline),
+                       "log");
 }
 
 void ExpectSame(const char* how, const std::string& whole, const std::string& other) {
