@@ -25,7 +25,7 @@ constexpr LocalSeconds AfterSeconds = 900;
 constexpr LocalSeconds MaxDepthSeconds = 60;
 // Long blocks are cut into pieces so that a slice can end inside one.
 constexpr RowIndex MinPieceRows = 60;
-constexpr RowIndex MaxPieceRows = 4096;
+constexpr RowIndex MaxPieceRows = 512;
 
 constexpr LocalSeconds Earliest = std::numeric_limits<LocalSeconds>::min();
 constexpr LocalSeconds Latest = std::numeric_limits<LocalSeconds>::max();
@@ -82,7 +82,7 @@ class SegmentSlices {
   }
 
   // The next slice's incidents, in order; false when there are no more slices.
-  bool Next(std::vector<Incident>& out) {
+  bool Next(IncidentSearch& search, std::vector<Incident>& out) {
     out.clear();
     if (slice_ + 1 >= cuts_.size()) return false;
     const std::size_t first = cuts_[slice_];
@@ -96,7 +96,7 @@ class SegmentSlices {
       const std::size_t runTo = after == Latest ? pieces_.size() : FirstSeparatorAtOrAfter(after);
       const std::vector<TimedBlock> run(pieces_.begin() + static_cast<std::ptrdiff_t>(runFrom),
                                         pieces_.begin() + static_cast<std::ptrdiff_t>(runTo));
-      std::vector<Incident> found = FindIncidentsIn(columns_, run);
+      std::vector<Incident> found = search.Find(columns_, run);
       LocalSeconds lastEnd = Earliest;
       for (const Incident& incident : found) {
         if (incident.start < from || incident.start >= to) continue;
@@ -142,11 +142,11 @@ struct SegmentStream {
   std::vector<Incident> held;
   std::size_t next = 0;
   // Moves to the next incident, finding the next slice when this one is used up.
-  bool Advance() {
+  bool Advance(IncidentSearch& search) {
     ++next;
     while (next >= held.size()) {
       next = 0;
-      if (!slices->Next(held)) return false;
+      if (!slices->Next(search, held)) return false;
     }
     return true;
   }
@@ -156,6 +156,7 @@ struct SegmentStream {
 
 void ForEachIncident(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                      const std::function<void(const Incident&)>& each, RowIndex sliceRows) {
+  IncidentSearch search;
   std::vector<SegmentStream> segments;
   for (std::size_t b = 0; b < timeline.size();) {
     std::size_t end = b + 1;
@@ -177,14 +178,16 @@ void ForEachIncident(const TraceColumns& columns, const std::vector<TimedBlock>&
   for (std::size_t s = 0; s < segments.size(); ++s) {
     segments[s].next = 0;
     bool any = false;
-    while (!any && segments[s].slices->Next(segments[s].held)) any = !segments[s].held.empty();
+    while (!any && segments[s].slices->Next(search, segments[s].held)) {
+      any = !segments[s].held.empty();
+    }
     if (any) queue.push(s);
   }
   while (!queue.empty()) {
     const std::size_t s = queue.top();
     queue.pop();
     each(segments[s].held[segments[s].next]);
-    if (segments[s].Advance()) queue.push(s);
+    if (segments[s].Advance(search)) queue.push(s);
   }
 }
 

@@ -140,13 +140,17 @@ class SlidingMedian {
     auto& counts = *counts_;
     std::uint32_t below = 0;
     std::uint16_t high = 0;
+    std::uint16_t low = 65535;
     for (std::size_t i = 0; i < n; ++i) {
       ++counts[x[i]];
       below += x[i] < median_ ? 1u : 0u;
       high = std::max(high, x[i]);
+      low = std::min(low, x[i]);
     }
     n_ += static_cast<std::uint32_t>(n);
     below_ += below;
+    lowest_ = std::min(lowest_, low);
+    highest_ = std::max(highest_, high);
     return high;
   }
   void Remove(const std::uint16_t* x, std::size_t n) {
@@ -159,8 +163,13 @@ class SlidingMedian {
     n_ -= static_cast<std::uint32_t>(n);
     below_ -= below;
   }
+  // Only the values that came are cleared: a segment's latencies span a few hundred.
   void Clear() {
-    counts_->fill(0);
+    if (lowest_ <= highest_) {
+      std::fill(counts_->begin() + lowest_, counts_->begin() + highest_ + 1, 0u);
+    }
+    lowest_ = 65535;
+    highest_ = 0;
     n_ = 0;
     below_ = 0;
     median_ = 0;
@@ -184,6 +193,8 @@ class SlidingMedian {
 
  private:
   std::unique_ptr<std::array<std::uint32_t, 65536>> counts_;
+  std::uint16_t lowest_ = 65535;  // the values added since the last Clear lie in between
+  std::uint16_t highest_ = 0;
   std::uint32_t n_ = 0;
   std::uint32_t below_ = 0;  // samples below median_
   std::uint16_t median_ = 0;
@@ -215,8 +226,12 @@ void FindOutages(const TraceColumns& columns, const std::vector<TimedBlock>& tim
 // minute, not a sample.
 class SpikeFinder {
  public:
-  SpikeFinder(int k, std::vector<Incident>& out)
-      : spikes_(IncidentKind::LatencySpike, LocationSet::Of(k), out) {}
+  // `window` is empty and stays this finder's until it is done.
+  SpikeFinder(int k, std::vector<Incident>& out, SlidingMedian& window)
+      : spikes_(IncidentKind::LatencySpike, LocationSet::Of(k), out), window_(window) {}
+  ~SpikeFinder() { Flush(); }
+  SpikeFinder(const SpikeFinder&) = delete;
+  SpikeFinder& operator=(const SpikeFinder&) = delete;
 
   // `n` latencies from `x`, of the seconds from `t` on, all in one clock minute; zeros are no
   // samples.
@@ -290,7 +305,7 @@ class SpikeFinder {
   }
 
   SpanJoiner spikes_;
-  SlidingMedian window_;
+  SlidingMedian& window_;
   std::vector<Piece> pieces_;
   std::vector<Minute> minutes_;
   std::size_t head_ = 0;    // the oldest minute in the window
@@ -298,8 +313,8 @@ class SpikeFinder {
 };
 
 void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline, int k,
-                std::vector<Incident>& out) {
-  SpikeFinder finder(k, out);
+                std::vector<Incident>& out, SlidingMedian& window) {
+  SpikeFinder finder(k, out, window);
   const auto& drops = columns.DropSeconds();
   std::size_t drop =
       timeline.empty()
@@ -344,20 +359,28 @@ bool IsLocalOutage(const DropSecond& drops) {
   return dropped >= LocalOutageQuorum;
 }
 
-std::vector<Incident> FindIncidentsIn(const TraceColumns& columns,
-                                      const std::vector<TimedBlock>& timeline) {
+struct IncidentSearch::Windows {
+  std::array<SlidingMedian, SeriesCount> of;
+};
+
+IncidentSearch::IncidentSearch() : windows_(std::make_unique<Windows>()) {}
+IncidentSearch::~IncidentSearch() = default;
+
+std::vector<Incident> IncidentSearch::Find(const TraceColumns& columns,
+                                           const std::vector<TimedBlock>& timeline) {
+  auto& windows = windows_->of;
   // The series are independent: half of them on a second core.
   std::vector<Incident> incidents;
   std::vector<Incident> beside;
   constexpr int BesideSeries = 4;
   RunSideBySide(
       [&] {
-        for (int k = 0; k < BesideSeries; ++k) FindSpikes(columns, timeline, k, beside);
+        for (int k = 0; k < BesideSeries; ++k) FindSpikes(columns, timeline, k, beside, windows[k]);
       },
       [&] {
         FindOutages(columns, timeline, incidents);
         for (int k = BesideSeries; k < SeriesCount; ++k)
-          FindSpikes(columns, timeline, k, incidents);
+          FindSpikes(columns, timeline, k, incidents, windows[k]);
       });
   incidents.insert(incidents.end(), beside.begin(), beside.end());
   std::stable_sort(incidents.begin(), incidents.end(), IncidentBefore);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "trace/LocalTime.h"
@@ -112,10 +113,23 @@ void ForEachIncident(const TraceColumns& columns, const std::vector<TimedBlock>&
                      const std::function<void(const Incident&)>& each,
                      RowIndex sliceRows = IncidentSliceRows);
 
-// The incidents of consecutive blocks of the timeline, searched as one clock segment that
-// begins with the first of them, in IncidentBefore order.
-std::vector<Incident> FindIncidentsIn(const TraceColumns& columns,
-                                      const std::vector<TimedBlock>& blocks);
+// Searches stretches of the timeline one after another, its working memory (a few megabytes)
+// kept from one to the next.
+class IncidentSearch {
+ public:
+  IncidentSearch();
+  ~IncidentSearch();
+  IncidentSearch(const IncidentSearch&) = delete;
+  IncidentSearch& operator=(const IncidentSearch&) = delete;
+
+  // The incidents of consecutive blocks of the timeline, searched as one clock segment that
+  // begins with the first of them, in IncidentBefore order.
+  std::vector<Incident> Find(const TraceColumns& columns, const std::vector<TimedBlock>& blocks);
+
+ private:
+  struct Windows;
+  std::unique_ptr<Windows> windows_;
+};
 
 // Per series, the drops in the range that belong to no incident: outages of a location with
 // fewer than LocationOutageMinDrops, judged over the whole file.

@@ -21,6 +21,14 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
+// A time as a JSON string: its text needs no escaping.
+std::string QuotedTime(LocalSeconds when) {
+  std::string text = "\"";
+  text += FormatIso(when);
+  text += '"';
+  return text;
+}
+
 // Columns padded to their widest cell; text cells to the left, figures to the right. Rows
 // are made twice, once to measure and once to write, so a long list is never held whole.
 using Row = std::vector<std::string>;
@@ -109,7 +117,7 @@ class JsonObject {
 };
 
 std::string OptionalTime(const std::optional<LocalSeconds>& when) {
-  return when ? "\"" + FormatIso(*when) + "\"" : "null";
+  return when ? QuotedTime(*when) : "null";
 }
 
 }  // namespace
@@ -369,8 +377,8 @@ void WriteSummaryJson(std::ostream& out, const TraceSummary& summary,
       {
         JsonObject entry(incidents);
         entry.Text("kind", IncidentKindName(incident.kind));
-        entry.Raw("start", "\"" + FormatIso(incident.start) + "\"");
-        entry.Raw("end", "\"" + FormatIso(incident.end) + "\"");
+        entry.Raw("start", QuotedTime(incident.start));
+        entry.Raw("end", QuotedTime(incident.end));
         entry.Raw("duration_s", Number(static_cast<std::uint64_t>(incident.Duration())));
         std::string& names = entry.Key("locations");
         names += '[';

@@ -77,8 +77,8 @@ Outcome TraceSummary(const std::string& path) {
   vq::trace::ReadLogFile(path, reader);
   const double read = Since(start);
   const auto timeline = vq::trace::PlaceOnClock(reader.Columns());
-  const auto incidents = vq::trace::FindIncidents(reader.Columns(), timeline);
-  const auto summary = vq::trace::Summarize(reader.Columns(), timeline, incidents);
+  // As `--summary` makes it: the incidents found a slice at a time, kept only while few.
+  const auto summary = vq::trace::SummarizeFile(reader.Columns(), timeline);
   Outcome outcome;
   outcome.seconds = Since(start);
   outcome.readSeconds = read;
@@ -90,7 +90,7 @@ Outcome TraceSummary(const std::string& path) {
   vq::trace::WriteSummaryJson(json, summary, hours, path);
   outcome.jsonBytes = json.Bytes();
   outcome.rows = reader.Columns().RowCount();
-  outcome.incidents = summary.incidents.size();
+  outcome.incidents = summary.incidentCount;
   outcome.check = summary.locations[0].drops + summary.locations[0].medianMs;
   return outcome;
 }
