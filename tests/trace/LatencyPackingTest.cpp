@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -25,7 +26,7 @@ using Latencies = std::vector<std::array<std::uint16_t, SeriesCount>>;
 
 // Small chunks, so that a file of a few thousand rows crosses many of them; a case below
 // reads the chunks the program uses.
-constexpr RowIndex ChunkRows = 4096;
+constexpr RowIndex ChunkRows = 1024;
 
 // A log of these rows, one a second from 10:00:00, without drops.
 std::string LogOf(const Latencies& rows) {
@@ -46,22 +47,26 @@ std::string LogOf(const Latencies& rows) {
 
 // Every latency of the first `rows.size()` rows read back as written: one at a time, and in
 // stretches of lengths that start and end on and off the groups and chunks.
-void ExpectReadBack(const trace::TraceColumns& columns, const Latencies& rows) {
+void ExpectReadBack(const trace::TraceColumns& columns, const Latencies& rows, RowIndex chunkRows) {
   const auto count = static_cast<RowIndex>(rows.size());
   ASSERT_EQ(columns.RowCount(), count);
+  std::vector<std::uint16_t> written(count);
   std::vector<std::uint16_t> read(count + 1);
+  const auto firstWrong = [&](RowIndex from, RowIndex n) {
+    const auto wrong = std::mismatch(read.begin(), read.begin() + n, written.begin() + from);
+    return from + static_cast<RowIndex>(wrong.first - read.begin());
+  };
   for (int k = 0; k < SeriesCount; ++k) {
     SCOPED_TRACE("series " + std::to_string(k));
-    for (RowIndex row = 0; row < count; ++row) {
-      ASSERT_EQ(columns.Latency(k, row), rows[row][k]) << "row " << row;
-    }
-    for (const RowIndex length : {1u, 7u, 255u, 256u, 257u, 4095u, 4097u, count + 1}) {
+    for (RowIndex row = 0; row < count; ++row) written[row] = rows[row][k];
+    for (RowIndex row = 0; row < count; ++row) read[row] = columns.Latency(k, row);
+    ASSERT_EQ(firstWrong(0, count), count) << "read one at a time";
+    for (const RowIndex length :
+         {1u, 7u, 255u, 256u, 257u, chunkRows - 1, chunkRows + 1, count + 1}) {
       for (RowIndex start = length % 5; start < count; start += length) {
         const RowIndex n = columns.ReadLatencies(k, start, length, read.data());
         ASSERT_EQ(n, std::min(length, count - start)) << "from " << start;
-        for (RowIndex i = 0; i < n; ++i) {
-          ASSERT_EQ(read[i], rows[start + i][k]) << "row " << start + i << " read from " << start;
-        }
+        ASSERT_EQ(firstWrong(start, n), start + n) << length << " from " << start;
       }
     }
     EXPECT_EQ(columns.ReadLatencies(k, count, 10, read.data()), 0u);
@@ -125,9 +130,9 @@ TEST(LatencyPackingTest, EveryValueReadsBackAsWrittenWhicheverWayItWasPackedAndR
        Packing::Raw},
   };
   TempDir folder;
-  // Eight whole chunks and a part of one.
-  constexpr RowIndex PackedRows = 8 * ChunkRows;
-  constexpr RowIndex Rows = PackedRows + 1000;
+  // Six whole chunks and a part of one.
+  constexpr RowIndex PackedRows = 6 * ChunkRows;
+  constexpr RowIndex Rows = PackedRows + 300;
   for (const PackingCase& c : cases) {
     SCOPED_TRACE(c.name);
     Latencies rows(Rows);
@@ -142,14 +147,14 @@ TEST(LatencyPackingTest, EveryValueReadsBackAsWrittenWhicheverWayItWasPackedAndR
     trace::ReadLogFile(path.string(), whole);
     {
       SCOPED_TRACE("in one go");
-      ExpectReadBack(whole.Columns(), rows);
+      ExpectReadBack(whole.Columns(), rows, ChunkRows);
     }
     {
       // The middle of the file is a few rows into a chunk.
       SCOPED_TRACE("in two halves joined");
       trace::LogReader halves(std::nullopt, ChunkRows);
       trace::ReadLogFile(path.string(), halves, 1);
-      ExpectReadBack(halves.Columns(), rows);
+      ExpectReadBack(halves.Columns(), rows, ChunkRows);
     }
     {
       // Read as it is read while the program writes: each time up to a chunk's edge, a row
@@ -161,25 +166,26 @@ TEST(LatencyPackingTest, EveryValueReadsBackAsWrittenWhicheverWayItWasPackedAndR
         std::size_t to = 0;
         for (RowIndex lines = 0; lines <= upTo; ++lines) to = text.find('\n', to) + 1;
         from += growing.ReadLines(std::string_view(text).substr(from, to - from));
-        ExpectReadBack(growing.Columns(), Latencies(rows.begin(), rows.begin() + upTo));
+        ExpectReadBack(growing.Columns(), Latencies(rows.begin(), rows.begin() + upTo), ChunkRows);
       }
     }
 
-    // Of the packed chunks: the one being filled is kept as it is.
+    // Of the packed chunks: the one being filled is kept as it is. Chunks this small make
+    // their own bookkeeping weigh, about an eighth of a byte a value.
     const double bytesPerValue =
         static_cast<double>(whole.Columns().MemoryBytes() - ChunkRows * SeriesCount * 2) /
         (PackedRows * SeriesCount);
     switch (c.packing) {
       case Packing::Byte:
-        EXPECT_LT(bytesPerValue, 1.05);
+        EXPECT_LT(bytesPerValue, 1.2);
         break;
       case Packing::ManyEscapes:
-        EXPECT_GT(bytesPerValue, 1.5);
-        EXPECT_LT(bytesPerValue, 1.75);
+        EXPECT_GT(bytesPerValue, 1.7);
+        EXPECT_LT(bytesPerValue, 1.9);
         break;
       case Packing::Raw:
-        EXPECT_GE(bytesPerValue, 2.0);
-        EXPECT_LT(bytesPerValue, 2.05);
+        EXPECT_GT(bytesPerValue, 2.0);
+        EXPECT_LT(bytesPerValue, 2.2);
         break;
     }
   }
@@ -190,7 +196,7 @@ TEST(LatencyPackingTest, EveryValueReadsBackAsWrittenWhicheverWayItWasPackedAndR
 TEST(LatencyPackingTest, AGeneratedLogReadsBackAsItsTextInTheProgramsOwnChunks) {
   loggen::LogRecipe recipe;
   recipe.start = At("2026-12-01T00:00:00");
-  recipe.seconds = 3 * trace::TraceColumns::ChunkRows + 1000;
+  recipe.seconds = 2 * trace::TraceColumns::ChunkRows + 3000;
   recipe.spikeEverySeconds = 97;
   recipe.plants = {
       {loggen::PlantKind::LatencySpike, trace::TraceColumns::ChunkRows - 20, 60, 2, 700}};
@@ -204,15 +210,14 @@ TEST(LatencyPackingTest, AGeneratedLogReadsBackAsItsTextInTheProgramsOwnChunks) 
     std::size_t field = text.find(';', text.find(';', line) + 1) + 1;  // after date and time
     auto& row = rows.emplace_back();
     for (int k = 0; k < SeriesCount; ++k) {
-      row[k] = static_cast<std::uint16_t>(std::stoul(text.substr(field, 6)));
-      field = text.find(';', field) + 1;
+      field = std::from_chars(text.data() + field, text.data() + end, row[k]).ptr + 1 - text.data();
     }
     line = end + 1;
   }
-  // Rows of one length: the middle of the file is half a chunk into the second one.
+  // Rows of one length: each half is a whole chunk and a little more.
   trace::LogReader halves;
   trace::ReadLogFile(path.string(), halves, 1);
-  ExpectReadBack(halves.Columns(), rows);
+  ExpectReadBack(halves.Columns(), rows, trace::TraceColumns::ChunkRows);
 }
 
 }  // namespace
