@@ -1,6 +1,7 @@
 #include "trace/Decimation.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "trace/RowPyramid.h"
@@ -32,10 +33,12 @@ class ColumnFolder {
  private:
   // Rows without drops of this series; a 0 is "nothing measured yet".
   void FoldSamples(RowIndex row, RowIndex end, ColumnValue& value) const {
+    constexpr RowIndex ReadRows = 4096;
+    std::array<std::uint16_t, ReadRows> latencies;
+    const std::uint16_t* x = latencies.data();
     while (row < end) {
-      RowIndex run = 0;
-      const std::uint16_t* x = columns_.LatencyRun(k_, row, run);
-      run = std::min(run, end - row);
+      const RowIndex run =
+          columns_.ReadLatencies(k_, row, std::min(ReadRows, end - row), latencies.data());
       std::uint16_t lo = UINT16_MAX;
       std::uint16_t hi = 0;
       for (RowIndex i = 0; i < run; ++i) {

@@ -219,11 +219,20 @@ void FindOutages(const TraceColumns& columns, const std::vector<TimedBlock>& tim
       [&](int k, LocalSeconds t, std::uint16_t rise) { location[k]->Add(t, rise); });
 }
 
+// The clock minute of a second, and the seconds from it to the next minute, before 1970 too.
+LocalSeconds MinuteOf(LocalSeconds t) {
+  return t >= 0 ? t / 60 : -((59 - t) / 60);
+}
+LocalSeconds SecondsToMinuteEnd(LocalSeconds t) {
+  return (MinuteOf(t) + 1) * 60 - t;
+}
+
 // The spike test of one series as its samples come in, in file order, a piece at a time:
-// consecutive seconds of one clock minute, straight from the columns, read again when judged.
+// consecutive seconds of one clock minute, copied here, as the columns hand them out packed.
 // The samples of a clock minute are judged against the median of that minute and the five
 // minutes either side of it, once those have come (or the segment has ended): one median a
-// minute, not a sample.
+// minute, not a sample. What no window needs any more is forgotten as it goes, so it keeps
+// some minutes of samples at most.
 class SpikeFinder {
  public:
   // `window` is empty and stays this finder's until it is done.
@@ -236,18 +245,20 @@ class SpikeFinder {
   // `n` latencies from `x`, of the seconds from `t` on, all in one clock minute; zeros are no
   // samples.
   void Add(LocalSeconds t, const std::uint16_t* x, std::size_t n) {
-    const LocalSeconds minute = t / 60;
+    const LocalSeconds minute = MinuteOf(t);
     if (minutes_.empty() || minute > minutes_.back().minute) {
       while (judged_ < minutes_.size() && minutes_[judged_].minute + SpikeWindowMinutes < minute) {
         JudgeMinute();
       }
       minutes_.push_back({minute, pieces_.size()});
     }
-    pieces_.push_back({t, x, n, window_.Add(x, n)});
+    pieces_.push_back({t, samples_.size(), n, window_.Add(x, n)});
+    samples_.insert(samples_.end(), x, x + n);
   }
   // The segment ends: the clock starts afresh after it.
   void Flush() {
     while (judged_ < minutes_.size()) JudgeMinute();
+    samples_.clear();
     pieces_.clear();
     minutes_.clear();
     head_ = 0;
@@ -259,7 +270,7 @@ class SpikeFinder {
   static constexpr LocalSeconds SpikeWindowMinutes = SpikeWindowHalfSeconds / 60;
   struct Piece {
     LocalSeconds t;
-    const std::uint16_t* x;
+    std::size_t first;  // in samples_
     std::size_t n;
     std::uint16_t high;  // no sample of the piece is above it
   };
@@ -276,7 +287,7 @@ class SpikeFinder {
     const LocalSeconds minute = minutes_[judged_].minute;
     while (minutes_[head_].minute + SpikeWindowMinutes < minute) {
       for (std::size_t i = minutes_[head_].firstPiece; i < MinuteEnd(head_); ++i) {
-        window_.Remove(pieces_[i].x, pieces_[i].n);
+        window_.Remove(&samples_[pieces_[i].first], pieces_[i].n);
       }
       ++head_;
     }
@@ -285,10 +296,9 @@ class SpikeFinder {
       for (std::size_t i = minutes_[judged_].firstPiece; i < MinuteEnd(judged_); ++i) {
         const Piece& piece = pieces_[i];
         if (piece.high <= threshold) continue;
+        const std::uint16_t* x = &samples_[piece.first];
         for (std::size_t j = 0; j < piece.n; ++j) {
-          if (piece.x[j] > threshold) {
-            spikes_.Add(piece.t + static_cast<LocalSeconds>(j), piece.x[j]);
-          }
+          if (x[j] > threshold) spikes_.Add(piece.t + static_cast<LocalSeconds>(j), x[j]);
         }
       }
     }
@@ -296,8 +306,12 @@ class SpikeFinder {
     // Now and then, forget what no window needs any more, so the buffers stay small.
     if (head_ > 64 && head_ * 2 > minutes_.size()) {
       const std::size_t dropped = minutes_[head_].firstPiece;
+      const std::size_t droppedSamples = pieces_[dropped].first;
+      samples_.erase(samples_.begin(),
+                     samples_.begin() + static_cast<std::ptrdiff_t>(droppedSamples));
       pieces_.erase(pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(dropped));
       minutes_.erase(minutes_.begin(), minutes_.begin() + static_cast<std::ptrdiff_t>(head_));
+      for (Piece& p : pieces_) p.first -= droppedSamples;
       for (Minute& m : minutes_) m.firstPiece -= dropped;
       judged_ -= head_;
       head_ = 0;
@@ -306,6 +320,7 @@ class SpikeFinder {
 
   SpanJoiner spikes_;
   SlidingMedian& window_;
+  std::vector<std::uint16_t> samples_;  // of the pieces, in order
   std::vector<Piece> pieces_;
   std::vector<Minute> minutes_;
   std::size_t head_ = 0;    // the oldest minute in the window
@@ -315,6 +330,8 @@ class SpikeFinder {
 void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline, int k,
                 std::vector<Incident>& out, SlidingMedian& window) {
   SpikeFinder finder(k, out, window);
+  constexpr RowIndex ReadRows = 4096;
+  std::array<std::uint16_t, ReadRows> latencies;
   const auto& drops = columns.DropSeconds();
   std::size_t drop =
       timeline.empty()
@@ -339,12 +356,14 @@ void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& time
         loss = nextLoss(++row);
         continue;
       }
-      const LocalSeconds t = block.start + (row - block.firstRow);
-      RowIndex n = 0;
-      const std::uint16_t* latency = columns.LatencyRun(k, row, n);
-      const auto toMinuteEnd = static_cast<RowIndex>(60 - t % 60);
-      n = std::min({n, end - row, loss - row, toMinuteEnd});
-      finder.Add(t, latency, n);
+      const RowIndex n = columns.ReadLatencies(k, row, std::min({ReadRows, end - row, loss - row}),
+                                               latencies.data());
+      for (RowIndex i = 0; i < n;) {
+        const LocalSeconds t = block.start + (row + i - block.firstRow);
+        const auto piece = std::min(n - i, static_cast<RowIndex>(SecondsToMinuteEnd(t)));
+        finder.Add(t, latencies.data() + i, piece);
+        i += piece;
+      }
       row += n;
     }
   }

@@ -1,6 +1,7 @@
 #include "trace/Lanes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -39,6 +40,7 @@ void MedianAndPercentile(const TraceColumns& columns, const std::vector<Slice>& 
   auto histogram = std::make_unique<Histogram>();
   std::uint64_t samples = 0;
   std::vector<std::uint16_t> column;
+  std::array<std::uint16_t, 4096> latencies;
   int current = -1;
   const auto flush = [&] {
     if (current >= 0 && !column.empty()) medians[current] = Median(column);
@@ -76,18 +78,17 @@ void MedianAndPercentile(const TraceColumns& columns, const std::vector<Slice>& 
         for (RowIndex r = 0; r < runs; ++r) {
           const auto first =
               static_cast<RowIndex>(row + static_cast<std::uint64_t>(r) * rows / runs);
-          for (RowIndex at = first; at < std::min(first + RunRows, columnEnd); ++at) {
-            take(at, columns.Latency(k, at));
-          }
+          const RowIndex n = columns.ReadLatencies(
+              k, first, std::min(first + RunRows, columnEnd) - first, latencies.data());
+          for (RowIndex i = 0; i < n; ++i) take(first + i, latencies[i]);
         }
         row = columnEnd;
         continue;
       }
       while (row < columnEnd) {
-        RowIndex run = 0;
-        const std::uint16_t* x = columns.LatencyRun(k, row, run);
-        run = std::min(run, columnEnd - row);
-        for (RowIndex i = 0; i < run; ++i) take(row + i, x[i]);
+        const RowIndex run = columns.ReadLatencies(
+            k, row, std::min<RowIndex>(latencies.size(), columnEnd - row), latencies.data());
+        for (RowIndex i = 0; i < run; ++i) take(row + i, latencies[i]);
         row += run;
       }
     }

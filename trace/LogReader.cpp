@@ -177,7 +177,8 @@ std::optional<int> ReadPlainTime(const char* t, const char* end) {
 
 }  // namespace
 
-LogReader::LogReader(std::optional<DateOrder> preferred) {
+LogReader::LogReader(std::optional<DateOrder> preferred, RowIndex latencyChunkRows)
+    : columns_(latencyChunkRows) {
   columns_.SetPreferredOrder(preferred);
   columns_.labels_.push_back(BuiltInSeriesLabels());
 }
@@ -378,7 +379,7 @@ const char* LogReader::ReadPlainRow(const char* p, const char* end) {
 }
 
 void LogReader::StartRun(bool hasHeader, std::uint32_t labels) {
-  columns_.runs_.push_back({columns_.rows_, labels, hasHeader});
+  columns_.runs_.push_back({columns_.RowCount(), labels, hasHeader});
   runOpen_ = true;
   baselineKnown_ = hasHeader;
   lastCounts_.fill(0);
@@ -489,12 +490,12 @@ void LogReader::CountDateStep(std::uint32_t from, std::uint32_t to) {
 void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int second,
                           const RowValues& values) {
   const auto& counts = values.counts;
-  if (columns_.rows_ == 0) firstCounts_ = counts;
+  if (columns_.RowCount() == 0) firstCounts_ = counts;
   if (!runOpen_) StartRun(false, static_cast<std::uint32_t>(columns_.labels_.size() - 1));
 
   // Counts restart at 0 with each header. One that fell without a header comes from a run
   // whose header is missing: its counts restarted too. Most rows repeat the last counts.
-  DropSecond drop{columns_.rows_, {}};
+  DropSecond drop{columns_.RowCount(), {}};
   bool anyDrop = false;
   if (!baselineKnown_ || counts != lastCounts_) {
     bool restarted = false;
@@ -516,7 +517,7 @@ void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int sec
 
   // Where the row's second follows on from the last one's, it extends the last block.
   std::vector<Block>& blocks = columns_.blocks_;
-  const bool sameRun = !blocks.empty() && columns_.runs_.back().firstRow < columns_.rows_;
+  const bool sameRun = !blocks.empty() && columns_.runs_.back().firstRow < columns_.RowCount();
   std::uint8_t dayShift = 0;
   if (haveLastRow_ && date == lastDate_) {
     dayShift = blocks.back().dayShift;
@@ -528,7 +529,7 @@ void LogReader::AcceptRow(std::string_view dateText, std::uint32_t date, int sec
   if (extends) {
     ++blocks.back().rows;
   } else {
-    blocks.push_back({date, dayShift, second, columns_.rows_, 1});
+    blocks.push_back({date, dayShift, second, columns_.RowCount(), 1});
   }
   if (haveLastRow_ && date != lastDate_) CountDateStep(lastDate_, date);
 

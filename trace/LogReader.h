@@ -19,7 +19,9 @@ class LogReader {
   static constexpr std::size_t MaxLineBytes = 64 * 1024;
 
   // `preferred`: the reader's own short date order, for day and month that nothing else tells.
-  explicit LogReader(std::optional<DateOrder> preferred = std::nullopt);
+  // `latencyChunkRows`: see LatencyStore.
+  explicit LogReader(std::optional<DateOrder> preferred = std::nullopt,
+                     RowIndex latencyChunkRows = TraceColumns::ChunkRows);
 
   // Reads every whole line (ended by LF, CR LF accepted) at the front of `bytes`, which
   // continue the file where the last call stopped; returns how many bytes that took. An

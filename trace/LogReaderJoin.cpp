@@ -62,10 +62,10 @@ bool LogReader::Join(LogReader&& next) {
     into.labels_.push_back(std::move(from.labels_[l]));
   }
 
-  const RowIndex rowBase = into.rows_;
+  const RowIndex rowBase = into.RowCount();
   std::size_t firstRun = 0;
   std::size_t firstBlock = 0;
-  if (from.rows_ > 0) {
+  if (from.RowCount() > 0) {
     const Block& first = from.blocks_.front();
     const bool headerless = !from.runs_.front().hasHeader && from.runs_.front().firstRow == 0;
     const bool continues = headerless && runOpen_;
@@ -81,7 +81,7 @@ bool LogReader::Join(LogReader&& next) {
         anyDrop |= rise > 0;
       }
     }
-    const bool sameRun = continues && !restarted && into.runs_.back().firstRow < into.rows_;
+    const bool sameRun = continues && !restarted && into.runs_.back().firstRow < into.RowCount();
     const std::uint32_t date = dateOf[first.date];
     const bool sameDate = haveLastRow_ && date == lastDate_;
     std::uint8_t dayShift = 0;
@@ -144,7 +144,7 @@ bool LogReader::Join(LogReader&& next) {
     baselineKnown_ = next.baselineKnown_;
     lastCounts_ = next.lastCounts_;
   }
-  next = LogReader(columns_.PreferredOrder());
+  next = LogReader(columns_.PreferredOrder(), columns_.LatencyChunkRows());
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "trace/Summary.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -169,6 +170,8 @@ template <class FiguresAt, class SpanFrom>
 void FeedSeries(const TraceColumns& columns, const std::vector<Slice>& slices, int k,
                 FiguresAt&& figuresAt, SpanFrom&& span) {
   const auto& drops = columns.DropSeconds();
+  constexpr RowIndex ReadRows = 4096;
+  std::array<std::uint16_t, ReadRows> latencies;
   for (const Slice& slice : slices) {
     auto drop = std::lower_bound(drops.begin(), drops.end(), slice.firstRow,
                                  [](const DropSecond& d, RowIndex row) { return d.row < row; });
@@ -186,24 +189,23 @@ void FeedSeries(const TraceColumns& columns, const std::vector<Slice>& slices, i
       SeriesFigures& figures = figuresAt(t);
       if (row == special) {
         const bool local = IsLocalOutage(*drop);
+        const std::uint16_t latency = columns.Latency(k, row);
         if (drop->rise[k] > 0) {
-          figures.AddLoss(t, drop->rise[k], columns.Latency(k, row), local);
-          ++row;
+          figures.AddLoss(t, drop->rise[k], latency, local);
         } else {
           // Counted as a sample like any other second, but not towards the loss.
-          figures.ExcludeAnswered(columns.Latency(k, row));
-          RowIndex n = 0;
-          figures.AddStretch(t, columns.LatencyRun(k, row, n), 1);
-          ++row;
+          figures.ExcludeAnswered(latency);
+          figures.AddStretch(t, &latency, 1);
         }
+        ++row;
         ++drop;
         special = nextDropRow();
         continue;
       }
-      RowIndex n = 0;
-      const std::uint16_t* latency = columns.LatencyRun(k, row, n);
-      n = std::min({n, end - row, special - row, static_cast<RowIndex>(span(t))});
-      figures.AddStretch(t, latency, n);
+      const RowIndex n = columns.ReadLatencies(
+          k, row, std::min({ReadRows, end - row, special - row, static_cast<RowIndex>(span(t))}),
+          latencies.data());
+      figures.AddStretch(t, latencies.data(), n);
       row += n;
     }
   }

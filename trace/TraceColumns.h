@@ -1,24 +1,21 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "trace/DateText.h"
+#include "trace/LatencyStore.h"
 #include "trace/LocalTime.h"
 
 namespace vq::trace {
 
-// A log names seven series, each twice in its header: the latency column and the drop column.
-inline constexpr int SeriesCount = 7;
 using SeriesLabels = std::array<std::string, SeriesCount>;
 // What the measuring program is built with; for rows that come before any header.
 const SeriesLabels& BuiltInSeriesLabels();
-
-using RowIndex = std::uint32_t;
 
 // Rows one second apart in the file, under one date text. A row that pairs yesterday's date
 // with 00:00:00 starts a block whose day is one after its date's.
@@ -56,22 +53,29 @@ struct DateEntry {
   std::uint32_t shape;  // index into TraceColumns::Shapes()
 };
 
-// The log, second by second, kept compactly: 14 bytes of latency per row in fixed chunks (no
-// reallocation of the bulk as it grows), the rows with drops apart (they are rare), times as
-// blocks of consecutive seconds, and the few distinct dates. Filled by LogReader, read by the
-// analysis.
+// The log, second by second, kept compactly: the latencies packed in chunks of rows (about a
+// byte a value, no reallocation of the bulk as it grows), the rows with drops apart (they are
+// rare), times as blocks of consecutive seconds, and the few distinct dates. Filled by
+// LogReader, read by the analysis.
 class TraceColumns {
  public:
-  static constexpr RowIndex ChunkRows = 1 << 16;
-  using LatencyChunk = std::array<std::uint16_t, ChunkRows * SeriesCount>;
+  static constexpr RowIndex ChunkRows = LatencyStore::DefaultChunkRows;
 
-  RowIndex RowCount() const { return rows_; }
-  // The logged latency of series k (0..6) in a row: the last one measured, 0 before any.
-  std::uint16_t Latency(int k, RowIndex row) const {
-    return (*chunks_[row / ChunkRows])[static_cast<std::size_t>(k) * ChunkRows + row % ChunkRows];
+  // `latencyChunkRows`: see LatencyStore.
+  explicit TraceColumns(RowIndex latencyChunkRows = ChunkRows) : latencies_(latencyChunkRows) {}
+
+  RowIndex RowCount() const { return latencies_.Rows(); }
+  // The logged latency of series k (0..6) in a row: the last one measured, 0 before any. For
+  // a row here and there; a stretch of rows is read at once with ReadLatencies.
+  std::uint16_t Latency(int k, RowIndex row) const { return latencies_.At(k, row); }
+  // Writes the latencies of series k from `row` on, at most `max` of them, to `out`; returns
+  // how many (fewer at the last row).
+  RowIndex ReadLatencies(int k, RowIndex row, RowIndex max, std::uint16_t* out) const {
+    const RowIndex n = row < RowCount() ? std::min(max, RowCount() - row) : 0;
+    latencies_.Read(k, row, n, out);
+    return n;
   }
-  // The latencies of series k from `row` to the end of its chunk, and how many there are.
-  const std::uint16_t* LatencyRun(int k, RowIndex row, RowIndex& count) const;
+  RowIndex LatencyChunkRows() const { return latencies_.ChunkRows(); }
 
   const std::vector<Block>& Blocks() const { return blocks_; }
   const std::vector<Run>& Runs() const { return runs_; }
@@ -95,20 +99,12 @@ class TraceColumns {
   friend class LogReader;
 
   void AppendRow(const std::array<std::uint16_t, SeriesCount>& latency) {
-    const RowIndex inChunk = rows_ % ChunkRows;
-    if (inChunk == 0) chunks_.push_back(std::make_unique_for_overwrite<LatencyChunk>());
-    LatencyChunk& chunk = *chunks_.back();
-    for (int k = 0; k < SeriesCount; ++k) {
-      chunk[static_cast<std::size_t>(k) * ChunkRows + inChunk] = latency[k];
-    }
-    ++rows_;
+    latencies_.Append(latency);
   }
-  // Moves the latencies of `other` behind this one's, freeing its chunks as they are copied,
-  // so the two never take the room of both whole.
-  void AppendLatencies(TraceColumns& other);
+  // Moves the latencies of `other` behind this one's; nothing is copied.
+  void AppendLatencies(TraceColumns& other) { latencies_.Append(std::move(other.latencies_)); }
 
-  RowIndex rows_ = 0;
-  std::vector<std::unique_ptr<LatencyChunk>> chunks_;
+  LatencyStore latencies_;
   std::vector<Block> blocks_;
   std::vector<Run> runs_;
   std::vector<DropSecond> drops_;

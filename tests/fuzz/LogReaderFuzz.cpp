@@ -4,12 +4,15 @@
 // file is. What they read must be the same, byte for byte, and so the summary worked out from
 // it: any difference is a finding, not only a crash.
 //
-// The input's last bytes choose the reader's own date order, the cuts and the split; the rest
-// is the log.
+// The input's last bytes choose the reader's own date order, the cuts, the split and the
+// readers' latency chunks (small ones, so that the few rows of an input cross their edges, and
+// each reader its own: how the rows fall into chunks changes nothing read); the rest is the
+// log.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +76,18 @@ std::string Describe(const LogReader& reader) {
   out += "\nlatency ";
   for (RowIndex row = 0; row < c.RowCount(); ++row) {
     for (int k = 0; k < SeriesCount; ++k) Put(out, "", c.Latency(k, row));
+  }
+  // A stretch at a time, as the analysis reads them, the same as one at a time.
+  std::vector<std::uint16_t> stretch(c.RowCount());
+  for (int k = 0; k < SeriesCount; ++k) {
+    for (RowIndex row = 0; row < c.RowCount();) {
+      const RowIndex n = c.ReadLatencies(k, row, 1 + row % 300, stretch.data() + row);
+      if (n == 0) std::abort();
+      row += n;
+    }
+    for (RowIndex row = 0; row < c.RowCount(); ++row) {
+      if (stretch[row] != c.Latency(k, row)) std::abort();
+    }
   }
   for (const Block& b : c.Blocks()) {
     out += "\nblock ";
@@ -146,11 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       orderChoice == DateOrderCount ? std::nullopt
                                     : std::optional(static_cast<DateOrder>(orderChoice));
   const auto splitChoice = input.ConsumeIntegral<std::uint16_t>();
+  std::array<RowIndex, 4> chunkRows{};
+  for (RowIndex& rows : chunkRows) rows = input.ConsumeIntegralInRange<RowIndex>(1, 600);
   std::vector<std::size_t> cuts(input.ConsumeIntegralInRange<std::size_t>(0, 8));
   for (std::size_t& cut : cuts) cut = input.ConsumeIntegral<std::uint16_t>();
   const std::string log = input.ConsumeRemainingBytesAsString();
 
-  LogReader whole(preferred);
+  LogReader whole(preferred, chunkRows[0]);
   whole.ReadLines(ExactBytes(log).View());
   const std::string expected = Describe(whole);
   // The analysis costs many times the reading, whatever the input's size: it runs for one
@@ -163,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t& cut : cuts) cut = log.empty() ? 0 : cut % (log.size() + 1);
   std::sort(cuts.begin(), cuts.end());
   cuts.push_back(log.size());
-  LogReader growing(preferred);
+  LogReader growing(preferred, chunkRows[1]);
   std::string held;
   std::size_t from = 0;
   for (const std::size_t cut : cuts) {
@@ -180,9 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!lineStarts.empty()) {
     const std::size_t split = lineStarts[splitChoice % lineStarts.size()];
-    LogReader earlier(preferred);
+    LogReader earlier(preferred, chunkRows[2]);
     earlier.ReadLines(ExactBytes(std::string_view(log).substr(0, split)).View());
-    LogReader later(preferred);
+    LogReader later(preferred, chunkRows[3]);
     later.ReadLines(ExactBytes(std::string_view(log).substr(split)).View());
     if (earlier.Offset() == split) earlier.Join(std::move(later));
     const auto rest = static_cast<std::size_t>(earlier.Offset());
