@@ -10,6 +10,7 @@
 #include "trace/Decimation.h"
 #include "trace/HeatScale.h"
 #include "trace/Lanes.h"
+#include "trace/Palette.h"
 #include "trace/SafeText.h"
 #include "trace/SummaryText.h"
 
@@ -81,16 +82,18 @@ constexpr const char* Style =
     "tr{break-inside:avoid}}@page{margin:12mm}";
 
 std::string Legend() {
-  const auto entry = [](const char* colour, const char* mark, const char* text) {
-    return "<span><i style=\"color:" + std::string(colour) + "\">" + mark + "</i>" + text +
+  const auto entry = [](trace::Rgb colour, const char* mark, const char* text) {
+    return "<span><i style=\"color:" + trace::HexColour(colour) + "\">" + mark + "</i>" + text +
            "</span>";
   };
   const char* square = "\xE2\x96\xA0";  // a filled square
-  return "<p class=\"legend\">" + entry(BandColour, square, "lowest to highest latency") +
-         entry(MedianColour, "\xE2\x94\x81", "median") + entry(LossColour, square, "loss second") +
-         entry(ClipColour, square, "above the lane\xE2\x80\x99s scale") +
-         entry(OutageColour, square, "local outage (your own line)") +
-         entry(GapColour, square, "not measured") + "</p>";
+  return "<p class=\"legend\">" +
+         entry(trace::palette::ReportBand, square, "lowest to highest latency") +
+         entry(trace::palette::ReportMedian, "\xE2\x94\x81", "median") +
+         entry(trace::palette::LossMark, square, "loss second") +
+         entry(trace::palette::ClipMark, square, "above the lane\xE2\x80\x99s scale") +
+         entry(trace::palette::ReportOutage, square, "local outage (your own line)") +
+         entry(trace::palette::ReportGap, square, "not measured") + "</p>";
 }
 
 void AppendHeader(std::string& html, const ReportInput& input) {

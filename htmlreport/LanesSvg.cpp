@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "trace/Palette.h"
 #include "trace/SafeText.h"
 
 namespace vq::htmlreport {
@@ -89,10 +90,10 @@ std::string LinesPath(const std::vector<std::vector<trace::PixelPoint>>& lines) 
 
 // Presentation attributes rather than a style sheet: the SVG looks the same taken out of the
 // page, and nothing in it needs moving into the page's head.
-std::string Rect(const PixelBox& box, const char* cssClass, const char* fill) {
-  return "<rect class=\"" + std::string(cssClass) + "\" fill=\"" + fill + "\" x=\"" + Num(box.x) +
-         "\" y=\"" + Num(box.y) + "\" width=\"" + Num(box.width) + "\" height=\"" +
-         Num(box.height) + "\"/>";
+std::string Rect(const PixelBox& box, const char* cssClass, trace::Rgb fill) {
+  return "<rect class=\"" + std::string(cssClass) + "\" fill=\"" + trace::HexColour(fill) +
+         "\" x=\"" + Num(box.x) + "\" y=\"" + Num(box.y) + "\" width=\"" + Num(box.width) +
+         "\" height=\"" + Num(box.height) + "\"/>";
 }
 
 // The first `limit` characters of UTF-8 text, with an ellipsis when there were more.
@@ -119,22 +120,24 @@ void AppendLane(std::string& svg, const LaneDrawing& lane, double columnWidth) {
          "\">0\xE2\x80\x93" + std::to_string(lane.scaleMs) + " ms</text>";
   const std::string width = Num(std::max(1.0, columnWidth));
   if (!lane.bands.empty()) {
-    svg += "<path class=\"band\" fill=\"none\" stroke=\"" + std::string(BandColour) +
-           "\" stroke-width=\"" + width + "\" d=\"" + StrokesPath(lane.bands) + "\"/>";
+    svg += "<path class=\"band\" fill=\"none\" stroke=\"" +
+           trace::HexColour(trace::palette::ReportBand) + "\" stroke-width=\"" + width + "\" d=\"" +
+           StrokesPath(lane.bands) + "\"/>";
   }
   if (!lane.medianLines.empty()) {
-    svg += "<path class=\"median\" fill=\"none\" stroke=\"" + std::string(MedianColour) +
-           "\" stroke-width=\"1.2\" d=\"" + LinesPath(lane.medianLines) + "\"/>";
+    svg += "<path class=\"median\" fill=\"none\" stroke=\"" +
+           trace::HexColour(trace::palette::ReportMedian) + "\" stroke-width=\"1.2\" d=\"" +
+           LinesPath(lane.medianLines) + "\"/>";
   }
   if (!lane.lossMarks.empty()) {
-    svg += "<path class=\"loss\" fill=\"none\" stroke=\"" + std::string(LossColour) +
-           "\" stroke-width=\"" + Num(std::max(1.5, columnWidth)) + "\" d=\"" +
-           StrokesPath(lane.lossMarks) + "\"/>";
+    svg += "<path class=\"loss\" fill=\"none\" stroke=\"" +
+           trace::HexColour(trace::palette::LossMark) + "\" stroke-width=\"" +
+           Num(std::max(1.5, columnWidth)) + "\" d=\"" + StrokesPath(lane.lossMarks) + "\"/>";
   }
   if (!lane.clipMarks.empty()) {
-    svg += "<path class=\"clip\" fill=\"none\" stroke=\"" + std::string(ClipColour) +
-           "\" stroke-width=\"" + Num(std::max(1.5, columnWidth)) + "\" d=\"" +
-           StrokesPath(lane.clipMarks) + "\"/>";
+    svg += "<path class=\"clip\" fill=\"none\" stroke=\"" +
+           trace::HexColour(trace::palette::ClipMark) + "\" stroke-width=\"" +
+           Num(std::max(1.5, columnWidth)) + "\" d=\"" + StrokesPath(lane.clipMarks) + "\"/>";
   }
   svg += "</g>";
 }
@@ -153,10 +156,12 @@ std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& ti
   svg += "<title>" + trace::EscapeMarkup(title) + "</title>";
   svg += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222\">";
   const double columnWidth = drawing.columnWidth;
-  for (const LaneDrawing& lane : drawing.lanes) svg += Rect(lane.box, "lanebg", LaneBackground);
+  for (const LaneDrawing& lane : drawing.lanes)
+    svg += Rect(lane.box, "lanebg", trace::palette::LaneBackground);
   // Under the data: what was not measured, and the seconds the user's own line was down.
-  for (const PixelBox& gap : drawing.gaps) svg += Rect(gap, "gap", GapColour);
-  for (const PixelBox& outage : drawing.localOutages) svg += Rect(outage, "outage", OutageColour);
+  for (const PixelBox& gap : drawing.gaps) svg += Rect(gap, "gap", trace::palette::ReportGap);
+  for (const PixelBox& outage : drawing.localOutages)
+    svg += Rect(outage, "outage", trace::palette::ReportOutage);
   for (const LaneDrawing& lane : drawing.lanes) AppendLane(svg, lane, columnWidth);
   const std::string foot = Num(drawing.plot.Bottom());
   for (const trace::AxisMark& tick : drawing.ticks) {

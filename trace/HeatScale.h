@@ -2,14 +2,10 @@
 
 #include <cstdint>
 
+#include "trace/Palette.h"
 #include "trace/Summary.h"
 
 namespace vq::trace {
-
-struct Rgb {
-  std::uint8_t r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
 
 // A perceptually even scale from good (light yellow) to bad (dark violet) that stays readable
 // for colour-blind readers and in grey print: a cell's colour tells its figure by lightness.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "trace/SafeText.h"
-#include "viewer/TraceChart.h"
+#include "viewer/Colours.h"
 
 namespace vq::viewer {
 namespace {
@@ -39,7 +39,7 @@ void FillBoxes(QPainter& painter, const std::vector<trace::PixelBox>& boxes, QPo
 void PaintLanes(QPainter& painter, const trace::LanesDrawing& drawing, QPointF origin,
                 const std::array<bool, trace::SeriesCount>& visible) {
   painter.save();
-  const QColor laneBackground(0xF5, 0xF6, 0xF8);
+  const QColor laneBackground = ToQColor(trace::palette::LaneBackground);
   for (const trace::LaneDrawing& lane : drawing.lanes) {
     painter.fillRect(At(lane.box, origin), laneBackground);
   }
@@ -73,16 +73,16 @@ void PaintLanes(QPainter& painter, const trace::LanesDrawing& drawing, QPointF o
       }
     }
     painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
-    FillBoxes(painter, lane.lossMarks, origin, QColor(0xD6, 0x27, 0x28));
-    FillBoxes(painter, lane.clipMarks, origin, QColor(0x7B, 0x1F, 0xA2));
+    FillBoxes(painter, lane.lossMarks, origin, ToQColor(trace::palette::LossMark));
+    FillBoxes(painter, lane.clipMarks, origin, ToQColor(trace::palette::ClipMark));
     // The lane's name and scale in its top left corner, over what is drawn there.
     const QString text = QString::fromStdString(trace::Utf8FromLogText(lane.label)) + "  0–" +
                          QString::number(lane.scaleMs) + " ms";
     const QRectF box = At(lane.box, origin);
     const QRectF label(box.left() + 3, box.top() + 1, metrics.horizontalAdvance(text) + 4,
                        metrics.height());
-    painter.fillRect(label, QColor(255, 255, 255, 200));
-    painter.setPen(QColor(0x22, 0x22, 0x22));
+    painter.fillRect(label, ToQColor(trace::palette::LaneLabelBackground));
+    painter.setPen(ToQColor(trace::palette::LaneLabelText));
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text);
   }
   painter.restore();

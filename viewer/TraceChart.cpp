@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "trace/TimeAxis.h"
+#include "viewer/Colours.h"
 #include "viewer/LanesPainter.h"
 #include "viewer/PlotLayer.h"
 
@@ -23,10 +24,6 @@ constexpr qreal RouteMarkSize = 5;
 // Behind every item of the chart (the grid, the axes, the legend keys), and over them all.
 constexpr qreal BehindZ = -100;
 constexpr qreal OverZ = 1000;
-
-QColor TickColour() {
-  return QColor(0xC0, 0x00, 0x00);
-}
 
 // Bands in time order, drawn at least `minimum` seconds wide so a short outage stays in sight
 // when a pixel spans minutes; bands less than `join` seconds (a pixel) apart are drawn as one,
@@ -76,21 +73,6 @@ struct NiceScale {
 };
 
 }  // namespace
-
-QColor LocationColour(int k) {
-  // Blue, orange, bluish green, reddish purple, sky blue, vermilion, black.
-  static const QColor colours[trace::SeriesCount] = {
-      QColor(0x00, 0x72, 0xB2), QColor(0xE6, 0x9F, 0x00), QColor(0x00, 0x9E, 0x73),
-      QColor(0xCC, 0x79, 0xA7), QColor(0x56, 0xB4, 0xE9), QColor(0xD5, 0x5E, 0x00),
-      QColor(0x00, 0x00, 0x00)};
-  return colours[k];
-}
-QColor OutageColour() {
-  return QColor(0xFF, 0x50, 0x50, 0x60);
-}
-QColor GapColour() {
-  return QColor(0xE4, 0xE4, 0xE4);
-}
 
 TraceChart::TraceChart() {
   timeAxis_ = new QCategoryAxis;
@@ -357,7 +339,7 @@ void TraceChart::PaintOver(QPainter& painter) const {
     }
   }
   painter.setPen(Qt::NoPen);
-  painter.setBrush(TickColour());
+  painter.setBrush(ToQColor(trace::palette::LossTick));
   painter.drawRects(ticks);
   PaintBands(painter, gaps_, GapColour());
   PaintRouteMarks(painter);

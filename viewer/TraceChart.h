@@ -105,10 +105,4 @@ class TraceChart : public QChart {
   trace::LanesDrawing lanes_;
 };
 
-// The colour of a location's line: seven that colour-blind readers tell apart.
-QColor LocationColour(int k);
-// The shading of a local outage, and the covering of a stretch without rows.
-QColor OutageColour();
-QColor GapColour();
-
 }  // namespace vq::viewer
