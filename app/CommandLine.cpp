@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Version.h"
+
 namespace vq {
 
 namespace {
@@ -32,7 +34,7 @@ std::span<const ValueOption> CommandLineOptions() {
 }
 
 std::string_view ProgramVersion() {
-  return VQ_PROGRAM_VERSION;
+  return ReleaseVersion;
 }
 
 std::string VersionText() {

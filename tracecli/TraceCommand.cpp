@@ -14,10 +14,6 @@
 #include "tracecli/PathsReport.h"
 #include "tracecli/TraceOptions.h"
 
-#ifndef VQ_VERSION
-#define VQ_VERSION "0"
-#endif
-
 namespace vq::tracecli {
 namespace {
 
@@ -43,56 +39,40 @@ PathLogRead ReadPathLog(const TraceOptions& options, const std::string& logPath,
   return read;
 }
 
+TraceResult Failure(std::string message) {
+  return {2, std::move(message)};
+}
+
 }  // namespace
 
-int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& environment,
-             std::ostream& out, std::ostream& err) {
-  const ParsedOptions parsed = ParseTraceOptions(args);
-  if (!parsed.options) {
-    err << "velquor-trace: " << parsed.error << " (see --help)\n";
-    return 2;
-  }
-  const TraceOptions& options = *parsed.options;
-  if (options.help) {
-    out << TraceUsage;
-    if (!environment.moreUsage.empty()) out << '\n' << environment.moreUsage;
-    return 0;
-  }
-  if (options.version) {
-    out << "velquor-trace " << VQ_VERSION << "\n";
-    return 0;
-  }
-  if (options.paths && options.format == OutputFormat::Json) {
-    err << "velquor-trace: --paths prints text; the JSON summary carries each incident's path\n";
-    return 2;
+TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& environment,
+                     std::ostream& out) {
+  if (options.mode == TraceMode::Paths && options.format == OutputFormat::Json) {
+    return Failure("--paths prints text; the JSON summary carries each incident's path");
   }
   if (options.png) {
-    err << "velquor-trace: --png draws the chart, which needs the trace window and neither "
-           "--summary nor --format\n";
-    return 2;
+    return Failure(
+        "--png draws the chart, which needs the trace window and neither --summary nor --format");
   }
 
   std::string path;
   try {
     path = options.file ? *options.file : environment.defaultLogPath();
   } catch (const std::exception& error) {
-    err << "velquor-trace: cannot read the log: " << error.what() << "\n";
-    return 2;
+    return Failure(std::string("cannot read the log: ") + error.what());
   }
   trace::LogReader reader(environment.dateOrder);
   try {
     trace::ReadLogFile(path, reader);
   } catch (const trace::LogReadError& error) {
     // The routes stand without the log; it only adds the latency around route changes.
-    if (!options.paths) {
-      err << "velquor-trace: cannot read " << path << ": " << error.what() << "\n";
-      return 2;
+    if (options.mode != TraceMode::Paths) {
+      return Failure("cannot read " + path + ": " + error.what());
     }
   }
-  const PathLogRead paths = ReadPathLog(options, path, options.paths);
+  const PathLogRead paths = ReadPathLog(options, path, options.mode == TraceMode::Paths);
   if (!paths.reader && !paths.error.empty()) {
-    err << "velquor-trace: cannot read " << paths.path << ": " << paths.error << "\n";
-    return 2;
+    return Failure("cannot read " + paths.path + ": " + paths.error);
   }
   const trace::PathHistory history(paths.reader ? paths.reader->Traces()
                                                 : std::vector<trace::PathTrace>{});
@@ -102,16 +82,15 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
   trace::TimeRange range;
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
-  if (options.report) {
+  if (options.mode == TraceMode::Report) {
     const std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
     const std::string html = htmlreport::ReportOfLog(columns, timeline, incidents, range, path,
                                                      nullptr, paths.reader ? &history : nullptr);
     if (const auto error = htmlreport::WriteReportFile(*options.report, html)) {
-      err << "velquor-trace: cannot write " << *options.report << ": " << *error << "\n";
-      return 2;
+      return Failure("cannot write " + *options.report + ": " + *error);
     }
     out << "Report written to " << *options.report << "\n";
-    return 0;
+    return {};
   }
   // The text and the JSON list the incidents as they are found again, never all of them
   // at once: a log of back-to-back spikes has tens of millions.
@@ -123,15 +102,15 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
     found->traces = paths.reader->Traces().size();
     found->skippedLines = paths.reader->SkippedLines();
   }
-  if (options.paths) {
+  if (options.mode == TraceMode::Paths) {
     PathsReportInput input{&history, &found->routeChanges, paths.path, paths.reader->SkippedLines(),
                            range,    options.location};
     out << PathsAsText(input);
-    return 0;
+    return {};
   }
   const trace::SummaryPaths* where = found ? &*found : nullptr;
-  // With no window yet, showing the summary is what a bare run does too.
-  if (options.format == OutputFormat::Json) {
+  // Without the window, showing the summary is what a bare run does too.
+  if (options.mode == TraceMode::Json) {
     trace::WriteSummaryJson(out, summary, trace::SummarizeByHour(columns, timeline, range), path,
                             where);
   } else if (options.byHour) {
@@ -140,7 +119,7 @@ int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& envir
   } else {
     trace::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents}, where);
   }
-  return 0;
+  return {};
 }
 
 }  // namespace vq::tracecli

@@ -4,9 +4,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "trace/DateText.h"
+#include "tracecli/TraceOptions.h"
 
 namespace vq::tracecli {
 
@@ -16,13 +16,20 @@ struct TraceEnvironment {
   std::function<std::string()> defaultLogPath;
   // The user's own short date order, for day and month that nothing in the log tells.
   std::optional<trace::DateOrder> dateOrder;
-  // What --help adds below the options: the window's usage, where the program has one.
-  std::string moreUsage;
 };
 
-// Runs velquor-trace with the arguments after the program's name; returns the exit status:
-// 0, or 2 with one line on `err` when the options are wrong or the log cannot be read.
-int RunTrace(const std::vector<std::string>& args, const TraceEnvironment& environment,
-             std::ostream& out, std::ostream& err);
+// How a run ended: the exit status, and with a failure the one line that says why, without
+// the program's name in front (the console and a message box put it differently).
+struct TraceResult {
+  int status = 0;
+  std::string message;
+};
+
+// The printed outputs: the summary as text, by hour or as JSON, the HTML report and the
+// paths; a run for the window prints the summary, as where there is no window. Status 0, or
+// 2 when the options do not go together or the log cannot be read. --help and --version are
+// the program's own (programs/trace).
+TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& environment,
+                     std::ostream& out);
 
 }  // namespace vq::tracecli

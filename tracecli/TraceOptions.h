@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "trace/LocalTime.h"
 #include "trace/SummaryText.h"
@@ -15,21 +14,22 @@ inline constexpr int MaxPngPixels = 16384;
 
 enum class OutputFormat { Text, Json };
 
+// What a run shows. Options that ask for more than one leave the last of them here: --help
+// and --version before anything, a printed output before the window.
+enum class TraceMode { Window, Png, Summary, Json, Report, Paths, Version, Help };
+
+// velquor-trace's options as parsed (programs/trace/TraceOptionTable).
 struct TraceOptions {
+  TraceMode mode = TraceMode::Window;
   std::optional<std::string> file;  // the log in the documents folder when not given
-  bool summary = false;
   OutputFormat format = OutputFormat::Text;
   std::optional<trace::LocalSeconds> from;
   std::optional<trace::LocalSeconds> to;
   // The table by clock hour, of this figure, instead of the summary.
   std::optional<trace::HourFigure> byHour;
-  bool allIncidents = false;  // the text lists every incident, not only the worst
-  // The route to each location, from the path log, rather than the summary.
-  bool paths = false;
+  bool allIncidents = false;             // the text lists every incident, not only the worst
   std::optional<std::string> location;   // --paths for this location only
   std::optional<std::string> pathsFile;  // the path log beside the log when not given
-  bool help = false;
-  bool version = false;
   // The chart drawn into a PNG without a display, at this size, rather than a window.
   std::optional<std::string> png;
   int width = 1600;
@@ -37,16 +37,5 @@ struct TraceOptions {
   // The HTML report written to this file instead of anything printed.
   std::optional<std::string> report;
 };
-
-// The options, or the one line that says what is wrong with them.
-struct ParsedOptions {
-  std::optional<TraceOptions> options;
-  std::string error;
-};
-
-// `--name value` and `--name=value` alike; the arguments after the program's name.
-ParsedOptions ParseTraceOptions(const std::vector<std::string>& args);
-
-extern const char* const TraceUsage;
 
 }  // namespace vq::tracecli

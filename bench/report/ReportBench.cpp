@@ -43,13 +43,16 @@ void Warm(const std::string& path) {
 double TimeReport(const std::string& log, const std::string& report, int runs) {
   vq::tracecli::TraceEnvironment environment;
   environment.defaultLogPath = [] { return std::string("unused"); };
+  vq::tracecli::TraceOptions options;
+  options.mode = vq::tracecli::TraceMode::Report;
+  options.file = log;
+  options.report = report;
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     std::ostringstream out;
-    std::ostringstream err;
     const auto start = std::chrono::steady_clock::now();
-    if (vq::tracecli::RunTrace({log, "--report", report}, environment, out, err) != 0) {
-      std::fprintf(stderr, "%s", err.str().c_str());
+    if (const auto result = vq::tracecli::RunTrace(options, environment, out); result.status != 0) {
+      std::fprintf(stderr, "velquor-trace: %s\n", result.message.c_str());
       return -1;
     }
     times.push_back(Since(start));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tracecli/TraceOptions.h"
+#include "programs/trace/TraceOptionTable.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       args.back() += static_cast<char>(data[i]);
     }
   }
-  const vq::tracecli::ParsedOptions parsed = vq::tracecli::ParseTraceOptions(args);
+  const vq::traceprogram::ParsedOptions parsed = vq::traceprogram::ParseTraceOptions(args);
   if (!parsed.options) {
     Check(!parsed.error.empty());
     return 0;
@@ -36,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(options.height >= vq::tracecli::MinPngPixels &&
         options.height <= vq::tracecli::MaxPngPixels);
   Check(!options.from || !options.to || *options.from < *options.to);
+  Check(options.mode != vq::tracecli::TraceMode::Png || options.png);
+  Check(options.mode != vq::tracecli::TraceMode::Report || options.report);
   return 0;
 }

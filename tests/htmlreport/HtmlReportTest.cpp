@@ -7,29 +7,18 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
-#include <sstream>
-
+#include "tests/support/TraceRun.h"
 #include "tests/trace/TraceTestSupport.h"
 #include "trace/SafeText.h"
 #include "trace/SummaryText.h"
-#include "tracecli/TraceCommand.h"
 
 namespace vq::test {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = TraceOutcome;
 
 Outcome Trace(const std::vector<std::string>& args) {
-  tracecli::TraceEnvironment environment;
-  environment.defaultLogPath = [] { return std::string("unused"); };
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = tracecli::RunTrace(args, environment, out, err);
-  return {status, out.str(), err.str()};
+  return RunTraceCommand(args);
 }
 
 std::string ReadAll(const std::filesystem::path& path) {

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <stdexcept>
 
+#include "tests/support/TraceRun.h"
 #include "tests/trace/PathTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
-#include "tracecli/TraceCommand.h"
 
 namespace vq::test {
 namespace {
@@ -56,19 +54,8 @@ class PathsCommandTest : public ::testing::Test {
                   line(OtherRoute, true, OddLabel, "2026-12-16T09:21:00+01:00"));
   }
 
-  struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-  };
-  Outcome Trace(std::vector<std::string> args) {
-    tracecli::TraceEnvironment environment;
-    environment.defaultLogPath = [this] { return LogPath(); };
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = tracecli::RunTrace(args, environment, out, err);
-    return {status, out.str(), err.str()};
-  }
+  using Outcome = TraceOutcome;
+  Outcome Trace(const std::vector<std::string>& args) { return RunTraceCommand(args, LogPath()); }
   Json SummaryJson() {
     const Outcome run = Trace({"--format", "json"});
     EXPECT_EQ(run.status, 0) << run.err;

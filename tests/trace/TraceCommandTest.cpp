@@ -1,7 +1,5 @@
 // velquor-trace as its user meets it: options, messages, exit codes, the printed summary.
 
-#include "tracecli/TraceCommand.h"
-
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -11,18 +9,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
+#include "tests/support/TraceRun.h"
 #include "tests/trace/TraceTestSupport.h"
 
 namespace vq::test {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = TraceOutcome;
 
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);
@@ -34,15 +28,8 @@ std::vector<std::string> Words(const std::string& text) {
 class TraceCommandTest : public ::testing::Test {
  protected:
   Outcome Trace(const std::vector<std::string>& args) {
-    tracecli::TraceEnvironment environment;
-    environment.defaultLogPath = [this] {
-      if (!documentsFound) throw std::runtime_error("the documents folder cannot be determined");
-      return (folder.Path() / "vq_analytics.csv").string();
-    };
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = tracecli::RunTrace(args, environment, out, err);
-    return {status, out.str(), err.str()};
+    if (!documentsFound) return RunTraceCommand(args, std::nullopt);
+    return RunTraceCommand(args, (folder.Path() / "vq_analytics.csv").string());
   }
   std::string Planted() {
     loggen::LogRecipe recipe;

@@ -5,23 +5,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sstream>
-
+#include "tests/support/TraceRun.h"
 #include "tests/trace/TraceTestSupport.h"
-#include "tracecli/TraceCommand.h"
 
 namespace vq::test {
 namespace {
 
 QJsonObject TraceJson(const std::vector<std::string>& args) {
-  tracecli::TraceEnvironment environment;
-  environment.defaultLogPath = [] { return std::string("unused"); };
-  std::ostringstream out;
-  std::ostringstream err;
-  EXPECT_EQ(tracecli::RunTrace(args, environment, out, err), 0) << err.str();
+  const TraceOutcome run = RunTraceCommand(args);
+  EXPECT_EQ(run.status, 0) << run.err;
   QJsonParseError error{};
   const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error);
+      QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
   EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
   return document.object();
 }

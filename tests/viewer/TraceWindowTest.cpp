@@ -4,7 +4,6 @@
 
 #include <QTreeWidgetItem>
 #include <fstream>
-#include <sstream>
 
 #include "ViewerTestSupport.h"
 #include "measure/MeasurementBoard.h"
@@ -12,7 +11,7 @@
 #include "platform/RegionalSettings.h"
 #include "report/AnalyticsLog.h"
 #include "tests/support/TempDir.h"
-#include "tracecli/TraceCommand.h"
+#include "tests/support/TraceRun.h"
 #include "viewer/IncidentList.h"
 #include "viewer/SummaryTable.h"
 #include "viewer/TraceChart.h"
@@ -184,12 +183,8 @@ TEST_F(TraceWindowTest, SavesTheReportTheCommandWritesAndSwitchesLayouts) {
   const std::string saved = (dir_.Path() / "saved.html").string();
   const std::string written = (dir_.Path() / "written.html").string();
   EXPECT_FALSE(window_.SaveReport(QString::fromStdString(saved)));
-  tracecli::TraceEnvironment environment;
-  environment.defaultLogPath = [] { return std::string("unused"); };
-  std::ostringstream out;
-  std::ostringstream err;
-  ASSERT_EQ(tracecli::RunTrace({path_.string(), "--report", written}, environment, out, err), 0)
-      << err.str();
+  const test::TraceOutcome run = test::RunTraceCommand({path_.string(), "--report", written});
+  ASSERT_EQ(run.status, 0) << run.err;
   const auto read = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "tracecli/TraceCommand.h"
-#include "tracecli/TraceOptions.h"
 #include "viewer/ViewRange.h"
-#include "viewer/WindowOptions.h"
 
 namespace vq::viewer {
 namespace {
@@ -43,40 +38,6 @@ TEST(ViewRangeTest, ZoomPanAndPresetsStayInTheFile) {
     EXPECT_EQ(c.got.from, c.want.from) << c.what;
     EXPECT_EQ(c.got.to, c.want.to) << c.what;
   }
-}
-
-TEST(ViewRangeTest, TheWindowTakesOverUnlessTheSummaryIsAskedFor) {
-  EXPECT_TRUE(WantsWindow({}));
-  EXPECT_TRUE(WantsWindow({"log.csv", "--png", "out.png"}));
-  EXPECT_FALSE(WantsWindow({"log.csv", "--summary"}));
-  EXPECT_FALSE(WantsWindow({"--format=json"}));
-  EXPECT_FALSE(WantsWindow({"--help"}));
-
-  // The window reads the command line's own options.
-  const tracecli::ParsedOptions good = tracecli::ParseTraceOptions(
-      {"log.csv", "--png", "out.png", "--from=2026-12-16T14:00", "--width", "800"});
-  ASSERT_TRUE(good.options) << good.error;
-  EXPECT_EQ(*good.options->png, "out.png");
-  EXPECT_EQ(*good.options->from, *trace::ParseIso("2026-12-16T14:00:00"));
-  EXPECT_EQ(good.options->width, 800);
-  EXPECT_EQ(good.options->height, 900);
-  for (const std::vector<std::string>& bad :
-       std::vector<std::vector<std::string>>{{"--width", "12"},
-                                             {"--height=16385"},
-                                             {"--png"},
-                                             {"--colour", "red"},
-                                             {"a.csv", "b.csv"},
-                                             {"--from", "yesterday"}}) {
-    EXPECT_FALSE(tracecli::ParseTraceOptions(bad).options) << bad.front();
-  }
-  // The printed summary draws no chart, and says so in one line.
-  std::ostringstream out;
-  std::ostringstream err;
-  tracecli::TraceEnvironment environment;
-  environment.defaultLogPath = [] { return std::string("/nonexistent/vq_analytics.csv"); };
-  EXPECT_EQ(tracecli::RunTrace({"--summary", "--png", "out.png"}, environment, out, err), 2);
-  EXPECT_EQ(err.str().rfind("velquor-trace: --png draws the chart", 0), 0u) << err.str();
-  EXPECT_EQ(err.str().find('\n'), err.str().size() - 1);
 }
 
 }  // namespace

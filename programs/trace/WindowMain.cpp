@@ -1,25 +1,31 @@
-#include "viewer/TraceWindowMain.h"
+#include "programs/trace/WindowMain.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdlib>
-#include <iostream>
 
 #include "trace/SharedLogFile.h"
-#include "tracecli/TraceOptions.h"
 #include "viewer/ChartExport.h"
 #include "viewer/TraceDocument.h"
 #include "viewer/TraceWindow.h"
 #include "viewer/ViewRange.h"
 
-namespace vq::viewer {
+namespace vq::traceprogram {
 namespace {
 
-int Fail(const std::string& message) {
-  std::cerr << "velquor-trace: " << message << "\n";
-  return 2;
+using tracecli::TraceResult;
+
+TraceResult Fail(std::string message) {
+  return {2, std::move(message)};
 }
+
+// What Qt is started with: the options are read already, and none of them is Qt's.
+struct QtArguments {
+  char name[14] = "velquor-trace";
+  char* argv[2] = {name, nullptr};
+  int argc = 1;
+};
 
 bool HasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -34,9 +40,9 @@ trace::TimeRange AskedView(const tracecli::TraceOptions& options, trace::TimeRan
 }
 
 // The log is read before Qt starts, so a file that cannot be read gets its one line alone.
-int DrawPng(int argc, char** argv, const tracecli::TraceOptions& options, const std::string& path,
-            const tracecli::TraceEnvironment& environment) {
-  TraceDocument document(path, environment.dateOrder, options.pathsFile);
+TraceResult DrawPng(const tracecli::TraceOptions& options, const std::string& path,
+                    const tracecli::TraceEnvironment& environment) {
+  viewer::TraceDocument document(path, environment.dateOrder, options.pathsFile);
   try {
     document.ReadOn();
   } catch (const trace::LogReadError& error) {
@@ -46,23 +52,22 @@ int DrawPng(int argc, char** argv, const tracecli::TraceOptions& options, const 
   document.FindIncidents();
   // A picture for a provider or a report needs no screen.
   if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
+  QtArguments arguments;
+  QApplication application(arguments.argc, arguments.argv);
   const trace::TimeRange extent = document.Extent();
-  const trace::TimeRange view = ClampView(AskedView(options, extent), extent);
-  const QImage image = RenderChart(document, view, QSize(options.width, options.height));
+  const trace::TimeRange view = viewer::ClampView(AskedView(options, extent), extent);
+  const QImage image = viewer::RenderChart(document, view, QSize(options.width, options.height));
   if (!image.save(QString::fromStdString(*options.png), "PNG")) {
     return Fail("cannot write " + *options.png);
   }
-  return 0;
+  return {};
 }
 
 }  // namespace
 
-int RunTraceWindow(int argc, char** argv, const tracecli::TraceEnvironment& environment) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const tracecli::ParsedOptions parsed = tracecli::ParseTraceOptions(args);
-  if (!parsed.options) return Fail(parsed.error + " (see --help)");
-  const tracecli::TraceOptions& options = *parsed.options;
+TraceResult RunTraceWindow(const tracecli::TraceOptions& options,
+                           const tracecli::TraceEnvironment& environment, std::ostream& out,
+                           std::ostream& err) {
   std::string path;
   try {
     path = options.file ? *options.file : environment.defaultLogPath();
@@ -75,13 +80,14 @@ int RunTraceWindow(int argc, char** argv, const tracecli::TraceEnvironment& envi
   }
   if (!options.png && !HasDisplay()) {
     // Over SSH and the like: the summary is what can be shown.
-    std::cerr << "velquor-trace: no display; printing the summary (--png draws the chart)\n";
-    std::vector<std::string> summaryArgs = args;
-    summaryArgs.push_back("--summary");
-    return tracecli::RunTrace(summaryArgs, environment, std::cout, std::cerr);
+    err << "velquor-trace: no display; printing the summary (--png draws the chart)\n";
+    tracecli::TraceOptions summary = options;
+    summary.mode = tracecli::TraceMode::Summary;
+    return tracecli::RunTrace(summary, environment, out);
   }
-  if (options.png) return DrawPng(argc, argv, options, path, environment);
-  QApplication application(argc, argv);
+  if (options.png) return DrawPng(options, path, environment);
+  QtArguments arguments;
+  QApplication application(arguments.argc, arguments.argv);
   QApplication::setOrganizationName("Velquor");
   QApplication::setApplicationName("Velquor Trace");
 
@@ -89,7 +95,7 @@ int RunTraceWindow(int argc, char** argv, const tracecli::TraceEnvironment& envi
   if (!QFileInfo(documents).isDir()) {
     documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   }
-  TraceWindow window(environment.dateOrder, documents);
+  viewer::TraceWindow window(environment.dateOrder, documents);
   std::optional<trace::TimeRange> view;
   if (options.from || options.to) {
     view =
@@ -99,7 +105,7 @@ int RunTraceWindow(int argc, char** argv, const tracecli::TraceEnvironment& envi
     return Fail(error->toStdString());
   }
   window.show();
-  return QApplication::exec();
+  return {QApplication::exec(), {}};
 }
 
-}  // namespace vq::viewer
+}  // namespace vq::traceprogram

@@ -7,19 +7,19 @@
 
 #include "platform/DocumentsFolder.h"
 #include "platform/RegionalSettings.h"
+#include "programs/trace/TraceProgram.h"
 #include "report/AnalyticsLog.h"
 #include "trace/DateText.h"
-#include "tracecli/TraceCommand.h"
 #ifdef _WIN32
-#include "tracecli/windows/DesktopStart.h"
+#include "programs/trace/windows/DesktopStart.h"
 #endif
 #ifdef VQ_TRACE_WINDOW
-#include "viewer/TraceWindowMain.h"
-#include "viewer/WindowOptions.h"
+#include "programs/trace/WindowMain.h"
 #endif
 
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
+
+vq::tracecli::TraceEnvironment UserEnvironment() {
   vq::tracecli::TraceEnvironment environment;
   environment.defaultLogPath = [] {
     const std::optional<std::string> folder = vq::UserDocumentsFolder();
@@ -28,16 +28,24 @@ int main(int argc, char** argv) {
   };
   environment.dateOrder =
       vq::trace::DateOrderFromPattern(vq::RegionalSettings::FromUser().ShortDatePattern());
+  return environment;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const vq::tracecli::TraceEnvironment environment = UserEnvironment();
 #ifdef _WIN32
   // From the Start menu or Explorer there is nobody to read a console: the report instead.
-  if (args.empty() && vq::tracecli::StartedWithConsoleOfItsOwn()) {
-    return vq::tracecli::RunDesktopReport(environment);
+  if (args.empty() && vq::traceprogram::StartedWithConsoleOfItsOwn()) {
+    return vq::traceprogram::RunDesktopReport(environment);
   }
 #endif
 #ifdef VQ_TRACE_WINDOW
-  environment.moreUsage = vq::viewer::WindowUsage;
-  // Unless asked for the printed summary, the trace window (or its --png picture) takes over.
-  if (vq::viewer::WantsWindow(args)) return vq::viewer::RunTraceWindow(argc, argv, environment);
+  const vq::traceprogram::WindowRun window = vq::traceprogram::RunTraceWindow;
+#else
+  const vq::traceprogram::WindowRun window = nullptr;
 #endif
-  return vq::tracecli::RunTrace(args, environment, std::cout, std::cerr);
+  return vq::traceprogram::RunTraceProgram(args, environment, std::cout, std::cerr, window);
 }

@@ -1,4 +1,4 @@
-#include "tracecli/windows/DesktopStart.h"
+#include "programs/trace/windows/DesktopStart.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -8,14 +8,14 @@
 #include <sstream>
 #include <string>
 
-namespace vq::tracecli {
+namespace vq::traceprogram {
 
 bool StartedWithConsoleOfItsOwn() {
   DWORD processes[2] = {};
   return GetConsoleProcessList(processes, 2) == 1;
 }
 
-int RunDesktopReport(const TraceEnvironment& environment) {
+int RunDesktopReport(const tracecli::TraceEnvironment& environment) {
   // The console Windows opened for the program has nothing to show: away with it at once.
   FreeConsole();
   std::string log;
@@ -30,13 +30,17 @@ int RunDesktopReport(const TraceEnvironment& environment) {
   const std::string report =
       (folderEnd == std::string::npos ? std::string() : log.substr(0, folderEnd + 1)) +
       DesktopReportName;
+  tracecli::TraceOptions options;
+  options.mode = tracecli::TraceMode::Report;
+  options.file = log;
+  options.report = report;
   std::ostringstream out;
-  std::ostringstream err;
-  if (const int status = RunTrace({log, "--report", report}, environment, out, err); status != 0) {
-    std::string message = err.str();
-    if (message.rfind("velquor-trace: ", 0) == 0) message.erase(0, 15);
-    MessageBoxA(nullptr, message.c_str(), "Velquor Trace report", MB_OK | MB_ICONERROR);
-    return status;
+  if (const tracecli::TraceResult result = tracecli::RunTrace(options, environment, out);
+      result.status != 0) {
+    // The line as the console would end it.
+    MessageBoxA(nullptr, (result.message + "\n").c_str(), "Velquor Trace report",
+                MB_OK | MB_ICONERROR);
+    return result.status;
   }
   if (std::getenv("VQ_REPORT_NO_OPEN") == nullptr) {
     ShellExecuteA(nullptr, "open", report.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -44,4 +48,4 @@ int RunDesktopReport(const TraceEnvironment& environment) {
   return 0;
 }
 
-}  // namespace vq::tracecli
+}  // namespace vq::traceprogram

@@ -2,7 +2,7 @@
 
 #include "tracecli/TraceCommand.h"
 
-namespace vq::tracecli {
+namespace vq::traceprogram {
 
 // True when the console the program has was made for it alone: it was started from the Start
 // menu or Explorer, not from a console the user types into.
@@ -12,9 +12,9 @@ bool StartedWithConsoleOfItsOwn();
 // vq_report.html beside it and opened in the default browser; a log that cannot be read, or
 // a report that cannot be written, is told in a message box. Returns the exit status.
 // VQ_REPORT_NO_OPEN set in the environment leaves the browser closed (the checks under Wine).
-int RunDesktopReport(const TraceEnvironment& environment);
+int RunDesktopReport(const tracecli::TraceEnvironment& environment);
 
 // The name of the report a desktop start writes.
 inline constexpr const char* DesktopReportName = "vq_report.html";
 
-}  // namespace vq::tracecli
+}  // namespace vq::traceprogram

@@ -1,3 +1,6 @@
+// velquor-location-optimizer: measures how well this network reaches the locations, every
+// second, in its main window.
+
 #include <cstdlib>
 #include <memory>
 
