@@ -29,7 +29,7 @@ double AnswerRttMs(const PathAnswer& answer) {
 }
 
 void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<bool>& stop,
-               PathTrace& trace) {
+               trace::PathRecord& record) {
   TracePlan plan;
   while (!stop.load() && plan.NextRound()) {
     std::map<int, Sent> open;  // by probe number
@@ -71,9 +71,9 @@ void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<
     }
     socket.Forget();
   }
-  trace.icmp = PathProbeSocket::SendsIcmp();
-  trace.reached = plan.Reached();
-  trace.hops = plan.Hops();
+  record.icmp = PathProbeSocket::SendsIcmp();
+  record.reached = plan.Reached();
+  record.hops = plan.Hops();
 }
 
 }  // namespace vq

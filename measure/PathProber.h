@@ -12,9 +12,9 @@ namespace vq {
 // every TTL the plan allows, TraceProbeSpacingMs apart, and waiting TraceAnswerWaitMs for each
 // probe's answer. A probe that the system refuses to send counts as unanswered (the network may
 // be down; that is what a trace then shows). Returns early, with what it has, once `stop` is set.
-// Fills `trace`'s hops, reached and protocol; the rest is the caller's.
+// Fills `record`'s hops, reached and protocol; the rest is the caller's.
 void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<bool>& stop,
-               PathTrace& trace);
+               trace::PathRecord& record);
 
 // The round trip of one answer: the kernel's arrival stamp against the wall clock read before
 // the send when both clocks held steady, else the monotonic interval; the system's own figure

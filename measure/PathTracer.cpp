@@ -6,6 +6,7 @@
 #include "measure/PathProber.h"
 #include "measure/PingThread.h"
 #include "measure/ProbeRules.h"
+#include "measure/TraceFields.h"
 #include "platform/Clock.h"
 #include "platform/UdpClient.h"
 
@@ -60,18 +61,17 @@ void TPathTracer::Execute() {
 
 FinishedTrace TPathTracer::Run(const TraceJob& job) {
   FinishedTrace finished{job.request, std::nullopt, 0};
-  PathTrace trace;
-  trace.location = job.request.location;
-  trace.label = job.label;
-  trace.host = job.host;
-  trace.trigger = job.request.trigger;
-  trace.startedLocal = LocalNow();
-  trace.startedRealNs = RealtimeNowNs();
+  trace::PathRecord record;
+  record.location = job.label;
+  record.host = job.host;
+  record.trigger = job.request.trigger;
+  StampTraceStart(record);
   try {
-    trace.address = ResolveIPv4(job.host);
-    PathProbeSocket socket(trace.address, IaxPort, PokeFrame);
-    TracePath(socket, trace.address, StopFlag(), trace);
-    finished.trace = std::move(trace);
+    const std::uint32_t address = ResolveIPv4(job.host);
+    record.address = AddressText(address);
+    PathProbeSocket socket(address, IaxPort, PokeFrame);
+    TracePath(socket, address, StopFlag(), record);
+    finished.trace = std::move(record);
   } catch (const std::exception&) {
     // A name that does not resolve: the workers count that as drops already.
   }

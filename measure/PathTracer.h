@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "measure/PathTrace.h"
+#include "measure/TraceRequest.h"
 #include "platform/Thread.h"
+#include "trace/paths/PathRecord.h"
 
 namespace vq {
 
@@ -23,7 +24,7 @@ struct TraceJob {
 // A trace taken: nothing when the server's name did not resolve (nothing was probed).
 struct FinishedTrace {
   TraceRequest request;
-  std::optional<PathTrace> trace;
+  std::optional<trace::PathRecord> trace;
   std::int64_t endedMonoNs = 0;
 };
 

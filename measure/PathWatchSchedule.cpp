@@ -77,7 +77,7 @@ std::optional<TraceRequest> PathWatchSchedule::Pick(std::int64_t nowNs) {
   const bool localOn = lastQuorumNs_ && nowNs - *lastQuorumNs_ < LocalOutageEndsAfterS * NsPerS;
   std::optional<TraceRequest> pick;
   if (localDue_) {
-    pick = TraceRequest{localTurn_, TraceTrigger::LocalOutage};
+    pick = TraceRequest{localTurn_, trace::PathTrigger::LocalOutage};
     localTurn_ = localTurn_ % LocationCount + 1;
     localDue_ = false;
     lastLocalTraceNs_ = nowNs;
@@ -102,12 +102,12 @@ std::optional<TraceRequest> PathWatchSchedule::Pick(std::int64_t nowNs) {
       location.lossDue = false;
       location.lastLossTraceNs = nowNs;
       ++location.lossTraces;
-      pick = TraceRequest{oldest, TraceTrigger::LocationLoss};
+      pick = TraceRequest{oldest, trace::PathTrigger::LocationLoss};
     } else {
       for (LocationIndex k = 1; k <= LocationCount && !pick; ++k) {
         if (!locations_[k].scheduleDue) continue;
         locations_[k].scheduleDue = false;
-        pick = TraceRequest{k, TraceTrigger::Schedule};
+        pick = TraceRequest{k, trace::PathTrigger::Schedule};
       }
     }
   }

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "measure/MeasurementBoard.h"
-#include "measure/PathTrace.h"
+#include "measure/TraceRequest.h"
 
 namespace vq {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "measure/TraceFields.h"
+
 namespace vq {
 
 int TracePlan::Limit() const {
@@ -42,13 +44,14 @@ void TracePlan::NoteAnswer(int round, int ttl, std::uint32_t from, bool fromServ
   if (final && !fromServer) endHop_ = std::min(endHop_.value_or(ttl), ttl);
 }
 
-std::vector<TraceHop> TracePlan::Hops() const {
+std::vector<trace::PathHop> TracePlan::Hops() const {
   const int last = serverHop_ ? *serverHop_ : static_cast<int>(slots_.size());
-  std::vector<TraceHop> hops;
+  std::vector<trace::PathHop> hops;
   for (int ttl = 1; ttl <= last && ttl <= static_cast<int>(slots_.size()); ++ttl) {
     const Slot& slot = slots_[static_cast<std::size_t>(ttl - 1)];
     if (slot.probes.empty()) continue;
-    TraceHop hop{ttl, slot.address, {}};
+    trace::PathHop hop{ttl, std::nullopt, {}};
+    if (slot.address) hop.address = AddressText(*slot.address);
     for (const auto& probe : slot.probes) hop.rttMs.push_back(probe.second);
     hops.push_back(std::move(hop));
   }

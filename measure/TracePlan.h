@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "measure/PathTrace.h"
 #include "measure/ProbeRules.h"
+#include "trace/paths/PathRecord.h"
 
 namespace vq {
 
@@ -41,7 +41,7 @@ class TracePlan {
 
   // The hops probed, from TTL 1 up to the server's hop (or every TTL probed when the server never
   // answered), each with one round trip per probe sent with it.
-  std::vector<TraceHop> Hops() const;
+  std::vector<trace::PathHop> Hops() const;
   bool Reached() const { return serverHop_.has_value(); }
   std::optional<int> ServerHop() const { return serverHop_; }
 

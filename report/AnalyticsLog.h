@@ -7,10 +7,11 @@
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
 #include "report/DocumentsPath.h"
+#include "trace/LogNames.h"
 
 namespace vq {
 
-inline constexpr const char* AnalyticsLogFileName = "vq_analytics.csv";
+using trace::AnalyticsLogFileName;
 
 // The documents folder followed by the log's file name, looked up afresh.
 std::string AnalyticsLogPath(const DocumentsPathFn& documents);

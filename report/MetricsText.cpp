@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "report/RecentQuality.h"
+#include "trace/LogNames.h"
 
 namespace vq {
 namespace {
 
-constexpr std::string_view LabelPrefix = "Location ";
 // Microseconds for the jitter, a mean of whole milliseconds; thousandths for the score.
 constexpr int JitterSecondDecimals = 6;
 constexpr int ScoreDecimals = 3;
@@ -29,8 +29,7 @@ void Sample(std::string& text, std::string_view name, const std::string& labels,
 }
 
 std::string LocationLabels(const MeasurementBoard& board, LocationIndex k) {
-  std::string_view location = board.LocationLabel[k];
-  if (location.starts_with(LabelPrefix)) location.remove_prefix(LabelPrefix.size());
+  const std::string_view location = trace::WithoutLocationPrefix(board.LocationLabel[k]);
   return "location=\"" + EscapeLabelValue(std::string(location)) + "\",host=\"" +
          EscapeLabelValue(board.ServerHost[k]) + "\"";
 }

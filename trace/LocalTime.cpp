@@ -1,6 +1,8 @@
 #include "trace/LocalTime.h"
 
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 
 namespace vq::trace {
 namespace {
@@ -30,6 +32,16 @@ bool Expect(std::string_view text, std::size_t& pos, char c) {
   if (pos >= text.size() || text[pos] != c) return false;
   ++pos;
   return true;
+}
+
+// Two characters at `pos` read as a number, moving on past them.
+std::optional<int> TwoDigits(std::string_view text, std::size_t& pos) {
+  if (pos + 2 > text.size()) return std::nullopt;
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data() + pos, text.data() + pos + 2, value);
+  if (error != std::errc() || end != text.data() + pos + 2) return std::nullopt;
+  pos += 2;
+  return value;
 }
 
 }  // namespace
@@ -73,6 +85,11 @@ CivilTime CivilFromLocalSeconds(LocalSeconds when) {
           static_cast<int>(rest % 60)};
 }
 
+LocalSeconds LocalSecondsFromCivil(const CivilTime& time) {
+  return DaysFromCivil(time.year, time.month, time.day) * SecondsPerDay + time.hour * 3600 +
+         time.minute * 60 + time.second;
+}
+
 std::string FormatIso(LocalSeconds when) {
   const CivilTime t = CivilFromLocalSeconds(when);
   char text[32];
@@ -108,7 +125,51 @@ std::optional<LocalSeconds> ParseIso(std::string_view text) {
     }
     if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   }
-  return DaysFromCivil(*year, *month, *day) * SecondsPerDay + hour * 3600 + minute * 60 + second;
+  return LocalSecondsFromCivil({*year, *month, *day, hour, minute, second});
+}
+
+int UtcOffsetMinutes(LocalSeconds local, std::int64_t unixNs) {
+  const std::int64_t utcSeconds =
+      unixNs >= 0 ? unixNs / 1'000'000'000 : -((-unixNs + 999'999'999) / 1'000'000'000);
+  // Zones are whole minutes apart from UTC; the two readings may straddle a second.
+  const std::int64_t offsetSeconds = local - utcSeconds;
+  return static_cast<int>((offsetSeconds >= 0 ? offsetSeconds + 30 : offsetSeconds - 30) / 60);
+}
+
+std::string FormatZonedIso(LocalSeconds when, int utcOffsetMinutes) {
+  const std::int64_t magnitude =
+      utcOffsetMinutes < 0 ? -std::int64_t{utcOffsetMinutes} : std::int64_t{utcOffsetMinutes};
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "%c%02d:%02d", utcOffsetMinutes < 0 ? '-' : '+',
+                static_cast<int>(magnitude / 60), static_cast<int>(magnitude % 60));
+  return FormatIso(when) + zone;
+}
+
+std::optional<std::pair<LocalSeconds, int>> ParseZonedIso(std::string_view text) {
+  // The date and time are the first 19 characters; what follows is a fraction and the zone.
+  constexpr std::size_t LocalPart = 19;
+  if (text.size() < LocalPart + 1 || text[10] != 'T') return std::nullopt;
+  const std::optional<LocalSeconds> local = ParseIso(text.substr(0, LocalPart));
+  if (!local) return std::nullopt;
+  std::size_t pos = LocalPart;
+  if (text[pos] == '.' || text[pos] == ',') {
+    ++pos;
+    const std::size_t digits = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    if (pos == digits || pos - digits > 9) return std::nullopt;
+  }
+  if (pos == text.size()) return std::nullopt;
+  if (text[pos] == 'Z')
+    return pos + 1 == text.size() ? std::optional(std::pair(*local, 0)) : std::nullopt;
+  if (text[pos] != '+' && text[pos] != '-') return std::nullopt;
+  const int sign = text[pos] == '-' ? -1 : 1;
+  ++pos;
+  const auto hours = TwoDigits(text, pos);
+  if (!hours) return std::nullopt;
+  if (pos < text.size() && text[pos] == ':') ++pos;
+  const auto minutes = TwoDigits(text, pos);
+  if (!minutes || pos != text.size() || *hours > 14 || *minutes > 59) return std::nullopt;
+  return std::pair(*local, sign * (*hours * 60 + *minutes));
 }
 
 }  // namespace vq::trace

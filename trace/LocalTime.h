@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vq::trace {
 
@@ -26,11 +27,22 @@ struct CivilTime {
   int second;
 };
 CivilTime CivilFromLocalSeconds(LocalSeconds when);
+// The fields must make a valid date and time of day.
+LocalSeconds LocalSecondsFromCivil(const CivilTime& time);
 
 // "2026-12-16T14:07:09".
 std::string FormatIso(LocalSeconds when);
 // "2026-12-16T14:07:09", with "T" or a blank between date and time; the seconds, or the
 // whole time, may be left out (they count as zero).
 std::optional<LocalSeconds> ParseIso(std::string_view text);
+
+// The offset from UTC, in minutes, of the local reading `local` taken with the Unix time
+// `unixNs` (read right after it, from the same system clock).
+int UtcOffsetMinutes(LocalSeconds local, std::int64_t unixNs);
+// "2026-12-16T14:07:09+01:00".
+std::string FormatZonedIso(LocalSeconds when, int utcOffsetMinutes);
+// "2026-12-16T14:07:09+01:00" (fractions of a second and "Z" accepted, the colon optional):
+// the local time and its offset from UTC in minutes.
+std::optional<std::pair<LocalSeconds, int>> ParseZonedIso(std::string_view text);
 
 }  // namespace vq::trace

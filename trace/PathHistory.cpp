@@ -6,15 +6,10 @@
 #include <iterator>
 #include <string>
 
+#include "trace/LogNames.h"
+
 namespace vq::trace {
 namespace {
-
-constexpr std::string_view LabelPrefix = "Location ";
-
-std::string_view WithoutPrefix(std::string_view label) {
-  return label.substr(0, LabelPrefix.size()) == LabelPrefix ? label.substr(LabelPrefix.size())
-                                                            : label;
-}
 
 bool EqualIgnoringCase(std::string_view x, std::string_view y) {
   return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char a, char b) {
@@ -78,14 +73,14 @@ std::optional<int> SeriesOfLabel(const SeriesLabels& labels, std::string_view la
     if (labels[k] == label) return k;
   }
   for (int k = 0; k < SeriesCount; ++k) {
-    if (WithoutPrefix(labels[k]) == WithoutPrefix(label)) return k;
+    if (WithoutLocationPrefix(labels[k]) == WithoutLocationPrefix(label)) return k;
   }
   return std::nullopt;
 }
 
 bool SameLocation(std::string_view traceLabel, std::string_view asked) {
   return EqualIgnoringCase(traceLabel, asked) ||
-         EqualIgnoringCase(WithoutPrefix(traceLabel), WithoutPrefix(asked));
+         EqualIgnoringCase(WithoutLocationPrefix(traceLabel), WithoutLocationPrefix(asked));
 }
 
 PathVote MajorityVerdict(const PathHistory& history, const std::vector<std::size_t>& traces,

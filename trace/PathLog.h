@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,36 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "trace/LocalTime.h"
+#include "trace/LogNames.h"
+#include "trace/paths/PathRecord.h"
 
 namespace vq::trace {
 
-// The measuring program's path log, beside its analytics log.
-inline constexpr const char* PathLogFileName = "vq_paths.jsonl";
+// A record as read from the path log, with where it stands in the file.
+struct PathTrace : PathRecord {
+  std::uint64_t line = 0;  // 1-based line number in the file
 
-// What made the measuring program trace the route.
-enum class PathTrigger { Schedule, LocationLoss, LocalOutage };
-
-// One TTL's answers from one address; a TTL answered by several routers appears once per
-// address. `rttMs` holds one entry per probe sent, empty where none answered.
-struct PathHop {
-  int ttl = 0;
-  std::optional<std::string> address;  // none: nothing answered at this TTL
-  std::vector<std::optional<double>> rttMs;
-};
-
-// One trace of the route to one location.
-struct PathTrace {
-  LocalSeconds time = 0;  // on the local wall clock, as the analytics log has it
-  int utcOffsetMinutes = 0;
-  std::string location;  // the series' label
-  std::string host;
-  std::string address;
-  PathTrigger trigger = PathTrigger::Schedule;
-  bool icmp = false;          // the probes were ICMP echoes rather than UDP
-  bool reached = false;       // the server itself answered
-  std::vector<PathHop> hops;  // ordered by TTL
-  std::uint64_t line = 0;     // 1-based line number in the file
+  bool operator==(const PathTrace&) const = default;
 };
 
 // Turns the lines of a path log into traces, a piece at a time, so that a file that is still
@@ -72,14 +53,6 @@ class PathLogReader {
   std::optional<std::uint64_t> firstSkippedLine_;
 };
 
-// One line of the path log as a trace; nothing when it is not one (torn, garbage, a field
-// missing or of the wrong type, text that is not valid UTF-8).
-std::optional<PathTrace> ParsePathLine(std::string_view line);
-
-// "2026-12-16T14:07:09+01:00" (fractions of a second and "Z" accepted): the local time and
-// its offset from UTC in minutes.
-std::optional<std::pair<LocalSeconds, int>> ParseZonedIso(std::string_view text);
-
 // Opens the file, reads it on from where the reader stopped to its present end in blocks and
 // closes it; returns the bytes read. Throws LogReplacedError when the file is now shorter
 // than what was read (it was created anew), LogReadError when it cannot be read.
@@ -87,7 +60,5 @@ std::uint64_t ReadPathLogFile(const std::string& path, PathLogReader& reader);
 
 // The path log that belongs to an analytics log: the one beside it.
 std::string PathLogBeside(const std::string& analyticsLogPath);
-
-const char* PathTriggerName(PathTrigger trigger);
 
 }  // namespace vq::trace

@@ -152,8 +152,8 @@ class BusyPathProber {
     for (bool silent = false; !stop_.load(); silent = !silent) {
       const std::uint32_t target = vq::ResolveIPv4((silent ? silent_ : answering_).Host());
       vq::PathProbeSocket socket(target, vq::IaxPort, vq::PokeFrame);
-      vq::PathTrace trace;
-      vq::TracePath(socket, target, stop_, trace);
+      vq::trace::PathRecord record;
+      vq::TracePath(socket, target, stop_, record);
       ++traces_;
       for (int i = 0; i < vq::MinTraceGapS * 10 && !stop_.load(); ++i) vq::SleepMs(100);
     }

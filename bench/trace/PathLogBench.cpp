@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "trace/PathHistory.h"
 #include "trace/PathLog.h"
 #include "trace/RouteChanges.h"
+#include "trace/paths/PathRecord.h"
 
 namespace {
 
@@ -38,33 +40,28 @@ void Generate(const std::filesystem::path& path) {
   const int traces = 365 * 24 * 6 * 7;
   for (int i = 0; i < traces; ++i) {
     const int k = i % 7;
-    const std::string time =
-        vq::trace::FormatIso(*vq::trace::ParseIso("2026-01-01") + i / 7 * 600 + k * 7);
-    char line[2048];
-    int n = std::snprintf(line, sizeof line,
-                          R"({"time":"%s+01:00","location":"%s","host":"h%d.example.net",)"
-                          R"("address":"203.0.113.%d","trigger":"schedule","protocol":"udp",)",
-                          time.c_str(), locations[k], k, 50 + k);
+    vq::trace::PathRecord record;
+    record.time = *vq::trace::ParseIso("2026-01-01") + i / 7 * 600 + k * 7;
+    record.utcOffsetMinutes = 60;
+    record.location = locations[k];
+    record.host = "h" + std::to_string(k) + ".example.net";
+    record.address = "203.0.113." + std::to_string(50 + k);
     if (random() % 1008 == 0) route[k] ^= 1;
     const bool cut = random() % 50 == 0;
-    n += std::snprintf(line + n, sizeof line - n, R"("reached":%s,"hops":[)",
-                       cut ? "false" : "true");
+    record.reached = !cut;
     for (int ttl = 1; ttl <= 9; ++ttl) {
-      const bool silent = cut && ttl > 2;
-      const int host = ttl == 9 ? 50 + k : ttl * 10 + (ttl == 5 ? route[k] : 0);
-      const char* net = ttl == 9 ? "203.0.113" : "198.51.100";
-      if (silent) {
-        n += std::snprintf(line + n, sizeof line - n,
-                           R"(%s{"ttl":%d,"address":null,"rtt_ms":[null,null,null]})",
-                           ttl > 1 ? "," : "", ttl);
-      } else {
-        n += std::snprintf(line + n, sizeof line - n,
-                           R"(%s{"ttl":%d,"address":"%s.%d","rtt_ms":[%.3f,%.3f,%s]})",
-                           ttl > 1 ? "," : "", ttl, net, host, 1.0 + ttl * 2.5, 1.2 + ttl * 2.5,
-                           random() % 20 == 0 ? "null" : "9.875");
+      vq::trace::PathHop& hop = record.hops.emplace_back();
+      hop.ttl = ttl;
+      if (cut && ttl > 2) {
+        hop.rttMs.assign(3, std::nullopt);
+        continue;
       }
+      const int host = ttl == 9 ? 50 + k : ttl * 10 + (ttl == 5 ? route[k] : 0);
+      hop.address = std::string(ttl == 9 ? "203.0.113." : "198.51.100.") + std::to_string(host);
+      hop.rttMs = {1.0 + ttl * 2.5, 1.2 + ttl * 2.5,
+                   random() % 20 == 0 ? std::nullopt : std::optional(9.875)};
     }
-    out << line << "]}\n";
+    out << vq::trace::WritePathLine(record) << '\n';
   }
 }
 

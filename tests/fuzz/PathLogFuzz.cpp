@@ -3,15 +3,19 @@
 // same skipped lines. Then everything worked out from the traces — the verdicts, the route
 // changes, an incident over all of them — must hold together, the same whether the traces
 // come all at once or piece by piece as a follower takes them, and its JSON must parse back
-// as valid UTF-8.
+// as valid UTF-8. Every trace read, written back as the measuring program writes it, must
+// read back as the same trace (its round trips to the writer's three decimals) and write the
+// same line again.
 //
 // The input's first byte chooses how many cuts; the bytes after it are the file.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "trace/PathText.h"
 #include "trace/PathVerdict.h"
 #include "trace/RouteChanges.h"
+#include "trace/paths/PathRecord.h"
 
 namespace {
 
@@ -57,6 +62,26 @@ void CheckJson(const std::string& text) {
   // Throws, and so fails, on anything that is not JSON or not UTF-8.
   const nlohmann::json parsed = nlohmann::json::parse(text);
   Check(!parsed.is_discarded());
+}
+
+// The writer keeps round trips to three decimals of a millisecond; all else stays as read.
+void CheckWrittenBack(const PathRecord& read) {
+  const std::string line = WritePathLine(read);
+  const std::optional<PathRecord> back = ParsePathLine(line);
+  Check(back.has_value());
+  Check(WritePathLine(*back) == line);
+  PathRecord rounded = *back;
+  Check(rounded.hops.size() == read.hops.size());
+  for (std::size_t i = 0; i < read.hops.size(); ++i) {
+    Check(rounded.hops[i].rttMs.size() == read.hops[i].rttMs.size());
+    for (std::size_t j = 0; j < read.hops[i].rttMs.size(); ++j) {
+      const std::optional<double>& was = read.hops[i].rttMs[j];
+      std::optional<double>& is = rounded.hops[i].rttMs[j];
+      Check(was.has_value() == is.has_value());
+      if (was && std::fabs(*is - *was) <= 0.0005 + 1e-9 * *was) is = *was;
+    }
+  }
+  Check(rounded == read);
 }
 
 void CheckVerdict(const PathVerdict& verdict) {
@@ -97,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           x.hops.size() == y.hops.size());
     Check(std::is_sorted(x.hops.begin(), x.hops.end(),
                          [](const PathHop& a, const PathHop& b) { return a.ttl < b.ttl; }));
+    CheckWrittenBack(x);
   }
 
   const PathHistory history(whole.Traces());

@@ -1,5 +1,6 @@
 #include "measure/PathProber.h"
 #include "measure/PingThread.h"
+#include "measure/TraceFields.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ namespace {
 
 using test::IaxResponder;
 
-PathTrace Trace(const std::string& host, const std::atomic<bool>& stop) {
-  PathTrace trace;
+trace::PathRecord Trace(const std::string& host, const std::atomic<bool>& stop) {
+  trace::PathRecord trace;
   const std::uint32_t address = ResolveIPv4(host);
   PathProbeSocket socket(address, IaxPort, PokeFrame);
   TracePath(socket, address, stop, trace);
@@ -26,12 +27,12 @@ PathTrace Trace(const std::string& host, const std::atomic<bool>& stop) {
 TEST(PathProber, AServerOnThisMachineIsItsOwnFirstHop) {
   IaxResponder server(IaxResponder::Mode::Pong, std::chrono::milliseconds{3});
   const std::atomic<bool> stop{false};
-  const PathTrace trace = Trace(server.Host(), stop);
+  const trace::PathRecord trace = Trace(server.Host(), stop);
   EXPECT_TRUE(trace.reached);
   EXPECT_EQ(trace.icmp, PathProbeSocket::SendsIcmp());
   ASSERT_EQ(trace.hops.size(), 1u);
   EXPECT_EQ(trace.hops[0].ttl, 1);
-  EXPECT_EQ(trace.hops[0].address, ResolveIPv4(server.Host()));
+  EXPECT_EQ(trace.hops[0].address, AddressText(ResolveIPv4(server.Host())));
   ASSERT_EQ(trace.hops[0].rttMs.size(), static_cast<std::size_t>(TraceRounds));
   for (const std::optional<double>& rtt : trace.hops[0].rttMs) {
     ASSERT_TRUE(rtt.has_value());
@@ -56,11 +57,11 @@ TEST(PathProber, ASilentServerIsProbedFivePastTheLastAnswerForThreeFullWaits) {
   IaxResponder server(IaxResponder::Mode::Silent);
   const std::atomic<bool> stop{false};
   const std::int64_t startNs = MonotonicNowNs();
-  const PathTrace trace = Trace(server.Host(), stop);
+  const trace::PathRecord trace = Trace(server.Host(), stop);
   const std::int64_t tookMs = (MonotonicNowNs() - startNs) / 1'000'000;
   EXPECT_FALSE(trace.reached);
   ASSERT_EQ(trace.hops.size(), static_cast<std::size_t>(TtlsPastLastAnswer));
-  for (const TraceHop& hop : trace.hops) {
+  for (const trace::PathHop& hop : trace.hops) {
     EXPECT_EQ(hop.address, std::nullopt);
     EXPECT_EQ(hop.rttMs, std::vector<std::optional<double>>(TraceRounds, std::nullopt));
   }
@@ -77,7 +78,7 @@ TEST(PathProber, AStopEndsATraceWithinItsNextWait) {
     stop.store(true);
   });
   const std::int64_t startNs = MonotonicNowNs();
-  const PathTrace trace = Trace(server.Host(), stop);
+  const trace::PathRecord trace = Trace(server.Host(), stop);
   stopper.join();
   EXPECT_LT((MonotonicNowNs() - startNs) / 1'000'000, TraceAnswerWaitMs);
   if (!PathProbeSocket::SendsIcmp()) {

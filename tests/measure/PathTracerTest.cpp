@@ -5,7 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "measure/TraceFields.h"
 #include "platform/Clock.h"
+#include "platform/UdpClient.h"
 #include "tests/support/IaxResponder.h"
 
 namespace vq {
@@ -24,26 +26,38 @@ std::vector<FinishedTrace> WaitForFinished(TPathTracer& tracer, std::size_t coun
   return all;
 }
 
+// The local wall clock now, as a path record holds it.
+trace::LocalSeconds LocalSecondsNow() {
+  const LocalDateTime t = LocalNow();
+  return trace::LocalSecondsFromCivil({t.year, t.month, t.day, t.hour, t.minute, t.second});
+}
+
 TEST(PathTracer, TracesEachJobOnItsOwnThreadAndHandsTheTraceBack) {
   IaxResponder server;
   TPathTracer tracer;
   tracer.Launch();
-  tracer.Start({{4, TraceTrigger::LocalOutage}, "Location Nordic-7", server.Host()});
+  const trace::LocalSeconds before = LocalSecondsNow();
+  const int offset = trace::UtcOffsetMinutes(before, RealtimeNowNs());
+  tracer.Start({{4, trace::PathTrigger::LocalOutage}, "Location Nordic-7", server.Host()});
   std::vector<FinishedTrace> finished = WaitForFinished(tracer, 1, 5000);
-  tracer.Start({{5, TraceTrigger::Schedule}, "Location CEU-8", test::UnresolvableHost()});
+  const trace::LocalSeconds after = LocalSecondsNow();
+  tracer.Start({{5, trace::PathTrigger::Schedule}, "Location CEU-8", test::UnresolvableHost()});
   const std::vector<FinishedTrace> more = WaitForFinished(tracer, 1, 5000);
   finished.insert(finished.end(), more.begin(), more.end());
 
   ASSERT_EQ(finished.size(), 2u);
   EXPECT_EQ(finished[0].request.location, 4);
   ASSERT_TRUE(finished[0].trace.has_value());
-  const PathTrace& trace = *finished[0].trace;
-  EXPECT_EQ(trace.location, 4);
-  EXPECT_EQ(trace.label, "Location Nordic-7");
+  const trace::PathRecord& trace = *finished[0].trace;
+  EXPECT_EQ(trace.location, "Location Nordic-7");
   EXPECT_EQ(trace.host, server.Host());
-  EXPECT_EQ(trace.trigger, TraceTrigger::LocalOutage);
+  EXPECT_EQ(trace.address, AddressText(ResolveIPv4(server.Host())));
+  EXPECT_EQ(trace.trigger, trace::PathTrigger::LocalOutage);
   EXPECT_TRUE(trace.reached);
-  EXPECT_GT(trace.startedRealNs, 0);
+  // Stamped with the local time at its start and that time's offset from UTC.
+  EXPECT_GE(trace.time, before);
+  EXPECT_LE(trace.time, after);
+  EXPECT_EQ(trace.utcOffsetMinutes, offset);
   EXPECT_GE(finished[0].endedMonoNs, 0);
   // A name that does not resolve is probed not at all, and said so.
   EXPECT_EQ(finished[1].request.location, 5);
@@ -55,7 +69,7 @@ TEST(PathTracer, AStopCutsATraceShortAndKeepsWhatItFound) {
   IaxResponder server(IaxResponder::Mode::Silent);
   TPathTracer tracer;
   tracer.Launch();
-  tracer.Start({{2, TraceTrigger::LocationLoss}, "Location Nordic-2", server.Host()});
+  tracer.Start({{2, trace::PathTrigger::LocationLoss}, "Location Nordic-2", server.Host()});
   std::this_thread::sleep_for(std::chrono::milliseconds{300});
   const std::int64_t before = MonotonicNowNs();
   const std::vector<FinishedTrace> finished = tracer.StopAndTakeFinished();
@@ -63,7 +77,7 @@ TEST(PathTracer, AStopCutsATraceShortAndKeepsWhatItFound) {
   EXPECT_TRUE(tracer.Finished());
   ASSERT_EQ(finished.size(), 1u);
   ASSERT_TRUE(finished[0].trace.has_value());
-  EXPECT_EQ(finished[0].trace->trigger, TraceTrigger::LocationLoss);
+  EXPECT_EQ(finished[0].trace->trigger, trace::PathTrigger::LocationLoss);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ std::vector<Started> RunTicks(std::int64_t seconds, std::int64_t traceS,
   return started;
 }
 
-std::vector<Started> Only(const std::vector<Started>& all, TraceTrigger trigger) {
+std::vector<Started> Only(const std::vector<Started>& all, trace::PathTrigger trigger) {
   std::vector<Started> kept;
   for (const Started& s : all) {
     if (s.request.trigger == trigger) kept.push_back(s);
@@ -56,7 +56,7 @@ TEST(PathWatchSchedule, EveryLocationEveryTenMinutesNeverTwoTogether) {
   ASSERT_EQ(started.size(), 3u * LocationCount);
   LocationArray<std::vector<std::int64_t>> times;
   for (std::size_t i = 0; i < started.size(); ++i) {
-    EXPECT_EQ(started[i].request.trigger, TraceTrigger::Schedule);
+    EXPECT_EQ(started[i].request.trigger, trace::PathTrigger::Schedule);
     times[started[i].request.location].push_back(started[i].atS);
     if (i > 0) {
       EXPECT_GE(started[i].atS - started[i - 1].atS, 60) << i;
@@ -77,7 +77,7 @@ TEST(PathWatchSchedule, ALocationThatStartsDroppingIsTracedAtOnceThenEveryThirty
     return k == 3 && ((t >= 100 && t < 1400) || t == 1500 || t == 1510);
   };
   const std::vector<Started> loss =
-      Only(RunTicks(1600, 4, drops, NoQuorum), TraceTrigger::LocationLoss);
+      Only(RunTicks(1600, 4, drops, NoQuorum), trace::PathTrigger::LocationLoss);
   ASSERT_EQ(loss.size(), LossTracesPerOutage + 1u);
   EXPECT_EQ(loss[0].atS, 100);
   for (std::size_t i = 1; i < LossTracesPerOutage; ++i) {
@@ -98,7 +98,7 @@ TEST(PathWatchSchedule, DropsFromTheFirstTickAreAnOutageButTheCountsAlreadyThere
   const auto request = schedule.Tick(2 * S, counts, false);
   ASSERT_TRUE(request.has_value());
   EXPECT_EQ(request->location, 2);
-  EXPECT_EQ(request->trigger, TraceTrigger::LocationLoss);
+  EXPECT_EQ(request->trigger, trace::PathTrigger::LocationLoss);
 }
 
 TEST(PathWatchSchedule, ALocalOutageTracesEveryTenSecondsOneLocationAfterAnother) {
@@ -107,7 +107,7 @@ TEST(PathWatchSchedule, ALocalOutageTracesEveryTenSecondsOneLocationAfterAnother
   const auto drops = [](std::int64_t t, LocationIndex) { return t >= 200 && t < 276; };
   const auto quorum = [](std::int64_t t) { return t >= 200 && t < 276 && t % 3 != 1; };
   const std::vector<Started> started = RunTicks(330, 4, drops, quorum);
-  const std::vector<Started> local = Only(started, TraceTrigger::LocalOutage);
+  const std::vector<Started> local = Only(started, trace::PathTrigger::LocalOutage);
   ASSERT_EQ(local.size(), 8u);
   for (std::size_t i = 0; i < local.size(); ++i) {
     EXPECT_EQ(local[i].request.location, static_cast<LocationIndex>(i % LocationCount + 1));
@@ -120,7 +120,7 @@ TEST(PathWatchSchedule, ALocalOutageTracesEveryTenSecondsOneLocationAfterAnother
   EXPECT_EQ(local[0].atS, 200);
   // Each location's own loss is the local outage's: none is traced for itself during it, and
   // those still dropping after it are traced a period later.
-  for (const Started& s : Only(started, TraceTrigger::LocationLoss)) {
+  for (const Started& s : Only(started, trace::PathTrigger::LocationLoss)) {
     EXPECT_GE(s.atS, 276);
   }
 }

@@ -8,6 +8,8 @@
 namespace vq {
 namespace {
 
+// In network byte order, as the socket gives them; the hops hold them as the path log writes
+// them.
 constexpr std::uint32_t RouterA = 0x0107A8C0;  // 192.168.7.1
 constexpr std::uint32_t RouterB = 0x02643CC6;  // 198.51.100.2
 constexpr std::uint32_t Server = 0x0A7100CB;   // 203.0.113.10
@@ -51,13 +53,13 @@ TEST(TracePlan, TheServersHopEndsThePathForLaterRoundsAndCutsWhatLayBeyond) {
   EXPECT_TRUE(plan.Reached());
   EXPECT_EQ(plan.ServerHop(), 3);
 
-  const std::vector<TraceHop> hops = plan.Hops();
+  const std::vector<trace::PathHop> hops = plan.Hops();
   ASSERT_EQ(hops.size(), 3u);
-  EXPECT_EQ(hops[0].address, RouterA);
+  EXPECT_EQ(hops[0].address, "192.168.7.1");
   EXPECT_EQ(hops[0].rttMs, (std::vector<std::optional<double>>{1.5, std::nullopt}));
   EXPECT_EQ(hops[1].address, std::nullopt);  // silent in both rounds
   EXPECT_EQ(hops[1].rttMs, (std::vector<std::optional<double>>{std::nullopt, std::nullopt}));
-  EXPECT_EQ(hops[2].address, Server);
+  EXPECT_EQ(hops[2].address, "203.0.113.10");
   EXPECT_EQ(hops[2].rttMs, (std::vector<std::optional<double>>{8.0, 7.0}));
 }
 
@@ -80,7 +82,7 @@ TEST(TracePlan, ThreeRoundsAndOneRoundTripPerProbeSent) {
     if (plan.Round() != 2) plan.NoteAnswer(plan.Round(), 1, RouterA, false, false, 1.0);
   }
   EXPECT_EQ(rounds, TraceRounds);
-  const std::vector<TraceHop> hops = plan.Hops();
+  const std::vector<trace::PathHop> hops = plan.Hops();
   // Round 1 sent 1..5; rounds 2 and 3, after TTL 1 answered, 1..6.
   ASSERT_EQ(hops.size(), 6u);
   EXPECT_EQ(hops[0].rttMs, (std::vector<std::optional<double>>{1.0, std::nullopt, 1.0}));
@@ -98,9 +100,9 @@ TEST(TracePlan, AnswersThatMatchNoProbeChangeNothing) {
   plan.NoteAnswer(2, 1, RouterB, false, false, 3.0);  // a round that never sent TTL 1
   plan.NoteAnswer(1, 7, Server, true, false, 4.0);    // a TTL never sent
   plan.NoteAnswer(1, 0, Server, true, false, 4.0);
-  const std::vector<TraceHop> hops = plan.Hops();
+  const std::vector<trace::PathHop> hops = plan.Hops();
   ASSERT_EQ(hops.size(), 1u);
-  EXPECT_EQ(hops[0].address, RouterA);
+  EXPECT_EQ(hops[0].address, "192.168.7.1");
   EXPECT_EQ(hops[0].rttMs, (std::vector<std::optional<double>>{1.0}));
   EXPECT_FALSE(plan.Reached());
   EXPECT_EQ(plan.Limit(), 6);

@@ -2,6 +2,7 @@
 // that the namespace cases can run the real prober alone, as an ordinary user.
 //   vq_path_probe HOST [LABEL]
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,8 +10,9 @@
 #include "measure/PathProber.h"
 #include "measure/PingThread.h"
 #include "measure/ProbeRules.h"
+#include "measure/TraceFields.h"
 #include "platform/UdpClient.h"
-#include "report/PathLog.h"
+#include "trace/paths/PathRecord.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -18,16 +20,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    vq::PathTrace trace;
-    trace.host = argv[1];
-    trace.label = argc > 2 ? argv[2] : argv[1];
-    trace.startedLocal = vq::LocalNow();
-    trace.startedRealNs = vq::RealtimeNowNs();
-    trace.address = vq::ResolveIPv4(trace.host);
-    vq::PathProbeSocket socket(trace.address, vq::IaxPort, vq::PokeFrame);
+    vq::trace::PathRecord record;
+    record.host = argv[1];
+    record.location = argc > 2 ? argv[2] : argv[1];
+    vq::StampTraceStart(record);
+    const std::uint32_t address = vq::ResolveIPv4(record.host);
+    record.address = vq::AddressText(address);
+    vq::PathProbeSocket socket(address, vq::IaxPort, vq::PokeFrame);
     const std::atomic<bool> never{false};
-    vq::TracePath(socket, trace.address, never, trace);
-    std::printf("%s\n", vq::PathTraceJson(trace).c_str());
+    vq::TracePath(socket, address, never, record);
+    std::printf("%s\n", vq::trace::WritePathLine(record).c_str());
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vq_path_probe: %s\n", error.what());

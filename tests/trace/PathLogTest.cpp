@@ -1,5 +1,5 @@
-// The path log read back: damaged lines skipped and counted, a growing file read on, and
-// every field of a line checked before it is believed.
+// The path log read back: damaged lines skipped and counted, a growing file read on, and the
+// file found beside the log. What one line holds is paths/PathRecordTest's.
 
 #include "trace/PathLog.h"
 
@@ -97,92 +97,6 @@ TEST_F(PathLogTest, OversizedLineLongerThanABlockIsOneSkippedLine) {
   EXPECT_EQ(reader.Traces().size(), 2u);
   EXPECT_EQ(reader.SkippedLines(), 2u);
   EXPECT_EQ(reader.Traces()[1].line, 4u);
-}
-
-TEST(PathLineTest, FieldsAsWritten) {
-  const auto trace = trace::ParsePathLine(
-      R"({"time":"2026-12-16T14:07:09.250-05:30","location":"Location CEU-5","host":"h.example",)"
-      R"("address":"203.0.113.50","trigger":"local_outage","protocol":"icmp","reached":false,)"
-      R"("hops":[{"ttl":2,"address":null,"rtt_ms":[null,null]},)"
-      R"({"ttl":1,"address":"192.168.1.1","rtt_ms":[0.5,null,1]}],"later_field":[1,2]})");
-  ASSERT_TRUE(trace);
-  EXPECT_EQ(trace->time, At("2026-12-16T14:07:09"));
-  EXPECT_EQ(trace->utcOffsetMinutes, -330);
-  EXPECT_EQ(trace->trigger, trace::PathTrigger::LocalOutage);
-  EXPECT_TRUE(trace->icmp);
-  EXPECT_FALSE(trace->reached);
-  ASSERT_EQ(trace->hops.size(), 2u);
-  EXPECT_EQ(trace->hops[0].ttl, 1);  // in TTL order whatever the file's
-  EXPECT_EQ(trace->hops[0].address, "192.168.1.1");
-  EXPECT_EQ(trace->hops[0].rttMs, (std::vector<std::optional<double>>{0.5, std::nullopt, 1.0}));
-  EXPECT_FALSE(trace->hops[1].address);
-}
-
-TEST(PathLineTest, LinesThatAreNotTraces) {
-  const std::string good = GoodLine();
-  ASSERT_TRUE(trace::ParsePathLine(good));
-  // Each case replaces one piece of the good line.
-  const std::pair<std::string, std::string> swaps[] = {
-      {R"("time":"2026-12-16T14:00:05+01:00")", R"("time":"2026-12-16T14:00:05")"},
-      {R"("time":"2026-12-16T14:00:05+01:00")", R"("time":"2026-02-30T14:00:05+01:00")"},
-      {R"("time":"2026-12-16T14:00:05+01:00")", R"("time":1765890005)"},
-      {R"("location":"Location CEU-5")", R"("location":"")"},
-      {R"("location":"Location CEU-5")", R"("location":"Location\u0007CEU-5")"},
-      {R"("location":"Location CEU-5")", R"("location":null)"},
-      {R"("trigger":"schedule")", R"("trigger":"manual")"},
-      {R"("protocol":"udp")", R"("protocol":"tcp")"},
-      {R"("reached":true)", R"("reached":"yes")"},
-      {R"("reached":true)", R"("reached":1)"},
-      {R"("hops":[)", R"("hops":{"x":[)"},
-      {R"({"ttl":1,)", R"({"ttl":0,)"},
-      {R"({"ttl":1,)", R"({"ttl":1.5,)"},
-      {R"({"ttl":1,)", R"({"ttl":256,)"},
-      {R"({"ttl":1,)", R"({"ttl":"1",)"},
-      {R"("rtt_ms":[0.5,)", R"("rtt_ms":[-0.5,)"},
-      {R"("rtt_ms":[0.5,)", R"("rtt_ms":["0.5",)"},
-      {R"("rtt_ms":[0.5,)", R"("rtt_ms":[1e300,)"},
-      {R"("address":"192.168.1.1")", R"("address":null)"},  // an answer from nobody
-      {R"("address":"192.168.1.1",)", ""},                  // no address field at all
-      {R"("host":"ceu5.example.net",)", ""},
-  };
-  for (const auto& [from, to] : swaps) {
-    std::string line = good;
-    const std::size_t at = line.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    line.replace(at, from.size(), to);
-    EXPECT_FALSE(trace::ParsePathLine(line)) << line;
-  }
-  for (const char* junk : {"", "null", "[]", "\"text\"", "{}", "{\"time\":", "{} {}"}) {
-    EXPECT_FALSE(trace::ParsePathLine(junk)) << junk;
-  }
-  EXPECT_FALSE(trace::ParsePathLine(good + "x"));
-}
-
-TEST(PathLineTest, ZonedTimes) {
-  const std::pair<const char*, std::optional<int>> cases[] = {
-      {"2026-12-16T14:07:09+01:00", 60},
-      {"2026-12-16T14:07:09-0800", -480},
-      {"2026-12-16T14:07:09Z", 0},
-      {"2026-12-16T14:07:09.123456+00:00", 0},
-      {"2026-12-16T14:07:09,5+05:45", 345},
-      {"2026-12-16T14:07:09", std::nullopt},
-      {"2026-12-16 14:07:09+01:00", std::nullopt},
-      {"2026-12-16T14:07:09.+01:00", std::nullopt},
-      {"2026-12-16T14:07:09+1:00", std::nullopt},
-      {"2026-12-16T14:07:09+01:00x", std::nullopt},
-      {"2026-12-16T14:07:09Zz", std::nullopt},
-      {"2026-12-16T24:07:09+01:00", std::nullopt},
-      {"2026-12-16T14:07:09+15:00", std::nullopt},
-      {"2026-12-16T14:07", std::nullopt},
-  };
-  for (const auto& [text, offset] : cases) {
-    const auto parsed = trace::ParseZonedIso(text);
-    ASSERT_EQ(parsed.has_value(), offset.has_value()) << text;
-    if (parsed) {
-      EXPECT_EQ(parsed->first, At("2026-12-16T14:07:09")) << text;
-      EXPECT_EQ(parsed->second, *offset) << text;
-    }
-  }
 }
 
 TEST(PathLineTest, FileBesideTheLog) {

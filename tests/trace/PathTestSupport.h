@@ -1,8 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,28 +43,14 @@ inline trace::PathTrace MakeTrace(bool reached, const std::vector<std::string>& 
   return trace;
 }
 
-// The trace as the measuring program writes it: one line of the path log, without its LF.
-inline std::string PathLine(const trace::PathTrace& trace, const std::string& time) {
-  nlohmann::ordered_json hops = nlohmann::ordered_json::array();
-  for (const trace::PathHop& hop : trace.hops) {
-    nlohmann::ordered_json rtts = nlohmann::ordered_json::array();
-    for (const auto& rtt : hop.rttMs) {
-      rtts.push_back(rtt ? nlohmann::ordered_json(*rtt) : nlohmann::ordered_json(nullptr));
-    }
-    hops.push_back({{"ttl", hop.ttl},
-                    {"address", hop.address ? nlohmann::ordered_json(*hop.address)
-                                            : nlohmann::ordered_json(nullptr)},
-                    {"rtt_ms", rtts}});
-  }
-  nlohmann::ordered_json line = {{"time", time},
-                                 {"location", trace.location},
-                                 {"host", trace.host},
-                                 {"address", trace.address},
-                                 {"trigger", trace::PathTriggerName(trace.trigger)},
-                                 {"protocol", trace.icmp ? "icmp" : "udp"},
-                                 {"reached", trace.reached},
-                                 {"hops", hops}};
-  return line.dump();
+// The trace as the measuring program writes it when started at `time`
+// ("2026-12-16T14:00:05+01:00"): one line of the path log, without its LF.
+inline std::string PathLine(trace::PathRecord record, const std::string& time) {
+  const auto zoned = trace::ParseZonedIso(time);
+  if (!zoned) throw std::invalid_argument("not a time with its UTC offset: " + time);
+  record.time = zoned->first;
+  record.utcOffsetMinutes = zoned->second;
+  return trace::WritePathLine(record);
 }
 
 // A clean route of four hops: the user's router, the provider's, a router on the way, the

@@ -96,5 +96,31 @@ TEST(SafeTextTest, RandomBytesBecomeValidUtf8WithoutMarkup) {
   }
 }
 
+TEST(SafeTextTest, JsonEscapesWhatJsonNeedsAndReadsWhatIsNotUtf8AsWindows1252) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
+      {std::string("tab\tnew\nline\x01", 13), "\"tab\\u0009new\\u000aline\\u0001\""},
+      {std::string("nul\0end", 7), "\"nul\\u0000end\""},
+      {"Zürich – 東京 🎧", "\"Zürich – 東京 🎧\""},
+      // Not UTF-8: a sequence cut short, an overlong one, a surrogate, one past U+10FFFF, each
+      // read byte by byte as Windows-1252 (0x90 is undefined there).
+      {"\xC3", "\"\xC3\x83\""},
+      {"\xC0\xAF", "\"\xC3\x80\xC2\xAF\""},
+      {"\xED\xA0\x80", "\"\xC3\xAD\xC2\xA0\xE2\x82\xAC\""},
+      {"\xF4\x90\x80\x80x", "\"\xC3\xB4\xEF\xBF\xBD\xE2\x82\xAC\xE2\x82\xACx\""},
+      {"\x7F", "\"\x7F\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendJsonString(out, c.text);
+    EXPECT_EQ(out, c.json) << testing::PrintToString(c.text);
+  }
+}
+
 }  // namespace
 }  // namespace vq::trace

@@ -1,0 +1,346 @@
+// One line of the path log: the record written as the measuring program writes it, read back
+// as velquor-trace reads it, and the one through the other.
+
+#include "trace/paths/PathRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/trace/PathTestSupport.h"
+#include "tests/trace/TraceTestSupport.h"
+#include "trace/SafeText.h"
+
+namespace vq::test {
+namespace {
+
+using trace::ParsePathLine;
+using trace::PathHop;
+using trace::PathRecord;
+using trace::PathTrigger;
+using trace::WritePathLine;
+
+PathRecord SampleRecord() {
+  PathRecord record;
+  record.time = At("2026-12-17T10:33:08");
+  record.utcOffsetMinutes = 60;
+  record.location = "Location CEU-5";
+  record.host = "ceu-5.iax.velquor.net";
+  record.address = "203.0.113.10";
+  record.trigger = PathTrigger::LocationLoss;
+  record.reached = true;
+  record.hops = {{1, "192.168.7.1", {0.25, 0.5, 12.346}},
+                 {2, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}},
+                 {3, "203.0.113.10", {20.0, std::nullopt, 21.5}}};
+  return record;
+}
+
+// Whether `text` is well-formed UTF-8 without any raw control character: what a JSON line
+// must be.
+bool IsCleanUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > text.size() || (length == 1 && c < 0x20)) return false;
+    for (std::size_t j = 1; j < length; ++j) {
+      if ((static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+TEST(PathLineWriting, OneRecordIsOneObjectInTheAgreedFields) {
+  PathRecord record = SampleRecord();
+  record.hops[0].rttMs[2] = 12.3456;
+  EXPECT_EQ(WritePathLine(record),
+            "{\"time\":\"2026-12-17T10:33:08+01:00\",\"location\":\"Location CEU-5\","
+            "\"host\":\"ceu-5.iax.velquor.net\",\"address\":\"203.0.113.10\","
+            "\"trigger\":\"location_loss\",\"protocol\":\"udp\",\"reached\":true,\"hops\":["
+            "{\"ttl\":1,\"address\":\"192.168.7.1\",\"rtt_ms\":[0.250,0.500,12.346]},"
+            "{\"ttl\":2,\"address\":null,\"rtt_ms\":[null,null,null]},"
+            "{\"ttl\":3,\"address\":\"203.0.113.10\",\"rtt_ms\":[20.000,null,21.500]}]}");
+}
+
+TEST(PathLineWriting, TriggersProtocolsAndAnEmptyPath) {
+  struct Case {
+    PathTrigger trigger;
+    bool icmp;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {PathTrigger::Schedule, false, "\"trigger\":\"schedule\",\"protocol\":\"udp\""},
+      {PathTrigger::LocationLoss, true, "\"trigger\":\"location_loss\",\"protocol\":\"icmp\""},
+      {PathTrigger::LocalOutage, false, "\"trigger\":\"local_outage\",\"protocol\":\"udp\""},
+  };
+  for (const Case& c : cases) {
+    PathRecord record = SampleRecord();
+    record.trigger = c.trigger;
+    record.icmp = c.icmp;
+    record.reached = false;
+    record.hops.clear();
+    const std::string line = WritePathLine(record);
+    EXPECT_NE(line.find(c.expected), std::string::npos) << line;
+    EXPECT_NE(line.find("\"reached\":false,\"hops\":[]}"), std::string::npos) << line;
+    EXPECT_EQ(trace::PathTriggerNamed(trace::PathTriggerName(c.trigger)), c.trigger);
+  }
+  EXPECT_EQ(trace::PathTriggerNamed("manual"), std::nullopt);
+  EXPECT_EQ(trace::PathTriggerNamed("Schedule"), std::nullopt);
+}
+
+TEST(PathLineWriting, RoundTripsToTheMicrosecondAndNeverBelowZero) {
+  PathRecord record = SampleRecord();
+  record.hops = {{1, "192.168.7.1", {0.0, 0.0004, 0.0006, 59999.9996, -3.0, 1e-9}}};
+  const std::string line = WritePathLine(record);
+  EXPECT_NE(line.find("\"rtt_ms\":[0.000,0.000,0.001,60000.000,0.000,0.000]"), std::string::npos)
+      << line;
+}
+
+TEST(PathLineWriting, AnyBytesAtAllMakeOneCleanLine) {
+  std::mt19937 random(18);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 40, '\0');
+    for (char& c : text) c = static_cast<char>(random() % 256);
+    PathRecord record = SampleRecord();
+    record.location = text;
+    record.host = text;
+    const std::string line = WritePathLine(record);
+    ASSERT_TRUE(IsCleanUtf8(line)) << testing::PrintToString(text);
+    // The string ends where its closing quote is: every quote inside is escaped.
+    std::string label;
+    trace::AppendJsonString(label, text);
+    ASSERT_EQ(label.front(), '"');
+    for (std::size_t i = 1; i + 1 < label.size(); ++i) {
+      if (label[i] == '\\') {
+        ++i;
+      } else {
+        ASSERT_NE(label[i], '"') << testing::PrintToString(text);
+      }
+    }
+    // What the reader takes of it is the text as UTF-8, nothing else.
+    if (const auto back = ParsePathLine(line)) {
+      EXPECT_EQ(back->location, trace::Utf8FromLogText(text)) << testing::PrintToString(text);
+    }
+  }
+}
+
+TEST(ZonedTime, LocalTimeCarriesItsOffsetFromUtc) {
+  const std::int64_t utc = 1'797'499'988'000'000'000;  // 2026-12-17T09:33:08Z
+  struct Case {
+    const char* local;
+    std::int64_t unixNs;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"2026-12-17T09:33:08", utc, "2026-12-17T09:33:08+00:00"},
+      {"2026-12-17T10:33:08", utc, "2026-12-17T10:33:08+01:00"},
+      {"2026-12-17T04:03:08", utc, "2026-12-17T04:03:08-05:30"},
+      {"2026-12-18T00:18:08", utc, "2026-12-18T00:18:08+14:45"},
+      {"2026-12-16T22:33:08", utc, "2026-12-16T22:33:08-11:00"},
+      {"2026-12-17T09:03:08", utc, "2026-12-17T09:03:08-00:30"},
+      // The local reading a second after the Unix one, or before it, as two readings may be.
+      {"2026-12-17T10:33:09", utc + 999'000'000, "2026-12-17T10:33:09+01:00"},
+      {"2026-12-17T10:33:08", utc + 1'500'000'000, "2026-12-17T10:33:08+01:00"},
+      {"2026-12-17T04:03:09", utc, "2026-12-17T04:03:09-05:30"},
+      {"2027-01-01T00:00:00", 1'798'761'600'000'000'000 - 3600'000'000'000,
+       "2027-01-01T00:00:00+01:00"},
+      // Before 1970 the Unix second is the one the moment falls in, not the one nearer zero.
+      {"1969-12-31T23:59:59", -1, "1969-12-31T23:59:59+00:00"},
+      {"1970-01-01T00:59:59", -1, "1970-01-01T00:59:59+01:00"},
+  };
+  for (const Case& c : cases) {
+    const trace::LocalSeconds local = At(c.local);
+    EXPECT_EQ(trace::FormatZonedIso(local, trace::UtcOffsetMinutes(local, c.unixNs)), c.expected)
+        << c.local;
+  }
+}
+
+TEST(ZonedTime, ReadBackWithFractionsZuluAndWithoutTheColon) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"2026-12-16T14:07:09+01:00", 60},
+      {"2026-12-16T14:07:09-0800", -480},
+      {"2026-12-16T14:07:09Z", 0},
+      {"2026-12-16T14:07:09.123456+00:00", 0},
+      {"2026-12-16T14:07:09,5+05:45", 345},
+      {"2026-12-16T14:07:09", std::nullopt},
+      {"2026-12-16 14:07:09+01:00", std::nullopt},
+      {"2026-12-16T14:07:09.+01:00", std::nullopt},
+      {"2026-12-16T14:07:09+1:00", std::nullopt},
+      {"2026-12-16T14:07:09+01:00x", std::nullopt},
+      {"2026-12-16T14:07:09Zz", std::nullopt},
+      {"2026-12-16T24:07:09+01:00", std::nullopt},
+      {"2026-12-16T14:07:09+15:00", std::nullopt},
+      {"2026-12-16T14:07", std::nullopt},
+  };
+  for (const auto& [text, offset] : cases) {
+    const auto parsed = trace::ParseZonedIso(text);
+    ASSERT_EQ(parsed.has_value(), offset.has_value()) << text;
+    if (parsed) {
+      EXPECT_EQ(parsed->first, At("2026-12-16T14:07:09")) << text;
+      EXPECT_EQ(parsed->second, *offset) << text;
+    }
+  }
+}
+
+TEST(PathLineRoundTrip, EveryRecordComesBackAsItWasWritten) {
+  const auto with = [](auto change) {
+    PathRecord record = SampleRecord();
+    change(record);
+    return record;
+  };
+  std::vector<PathHop> longRoute;
+  for (int ttl = 1; ttl <= 30; ++ttl) {
+    longRoute.push_back({ttl, "198.51.100." + std::to_string(ttl), {ttl * 1.5, std::nullopt}});
+    // Two routers sharing the load at every third TTL, each with the probes it answered.
+    if (ttl % 3 == 0) longRoute.push_back({ttl, "198.51.101." + std::to_string(ttl), {2.125}});
+  }
+  const std::pair<const char*, PathRecord> cases[] = {
+      {"as sampled", SampleRecord()},
+      {"nothing answered", with([](PathRecord& r) {
+         r.reached = false;
+         r.hops = {{1, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}},
+                   {2, std::nullopt, {std::nullopt}}};
+       })},
+      {"no hops at all", with([](PathRecord& r) { r.hops.clear(); })},
+      {"an address with no probe of its own", with([](PathRecord& r) {
+         r.hops = {{1, "10.0.0.1", {}}};
+       })},
+      {"thirty hops and shared TTLs", with([&](PathRecord& r) { r.hops = longRoute; })},
+      {"the shortest and longest round trips", with([](PathRecord& r) {
+         r.hops = {{255, "203.0.113.10", {0.0, 60000.0, 0.001}}};
+       })},
+      {"ICMP on a local outage", with([](PathRecord& r) {
+         r.icmp = true;
+         r.trigger = PathTrigger::LocalOutage;
+       })},
+      {"on schedule", with([](PathRecord& r) { r.trigger = PathTrigger::Schedule; })},
+      {"a label JSON must escape",
+       with([](PathRecord& r) { r.location = "Location \"Q\\\" \xC3\xBC / <i>Odd</i> & co"; })},
+      {"names beyond ASCII", with([](PathRecord& r) {
+         r.location = "Zürich – 東京 🎧";
+         r.host = "xn--zrich-kva.example";
+       })},
+      {"a host named by its address", with([](PathRecord& r) { r.location = r.host = r.address; })},
+      {"UTC", with([](PathRecord& r) { r.utcOffsetMinutes = 0; })},
+      {"half an hour behind UTC", with([](PathRecord& r) { r.utcOffsetMinutes = -30; })},
+      {"the farthest ahead", with([](PathRecord& r) { r.utcOffsetMinutes = 14 * 60 + 45; })},
+      {"the farthest behind", with([](PathRecord& r) { r.utcOffsetMinutes = -12 * 60; })},
+      {"a quarter hour off", with([](PathRecord& r) { r.utcOffsetMinutes = 5 * 60 + 45; })},
+      {"the turn of a year", with([](PathRecord& r) { r.time = At("2026-12-31T23:59:59"); })},
+      {"a leap day", with([](PathRecord& r) { r.time = At("2028-02-29T00:00:00"); })},
+  };
+  for (const auto& [name, record] : cases) {
+    const std::string line = WritePathLine(record);
+    const std::optional<PathRecord> back = ParsePathLine(line);
+    ASSERT_TRUE(back) << name << ": " << line;
+    EXPECT_EQ(*back, record) << name << ": " << line;
+    EXPECT_EQ(WritePathLine(*back), line) << name;
+  }
+}
+
+TEST(PathLineRoundTrip, LinesTheProberWroteAreWrittenBackByteForByte) {
+  const char* const lines[] = {
+      // Real traces through the namespace network: a clean route, a cut one, loss on the way.
+      R"({"time":"2026-12-17T20:35:11+00:00","location":"203.0.113.10","host":"203.0.113.10",)"
+      R"("address":"203.0.113.10","trigger":"schedule","protocol":"udp","reached":true,"hops":[)"
+      R"({"ttl":1,"address":"192.168.7.1","rtt_ms":[0.098,0.025,0.016]},)"
+      R"({"ttl":2,"address":"198.51.100.2","rtt_ms":[0.048,0.027,0.019]},)"
+      R"({"ttl":3,"address":"198.51.100.6","rtt_ms":[0.059,0.028,0.022]},)"
+      R"({"ttl":4,"address":"203.0.113.10","rtt_ms":[0.393,0.079,0.080]}]})",
+      R"({"time":"2026-12-17T20:35:34+00:00","location":"Location Nordic-1",)"
+      R"("host":"nordic-1.iax.velquor.net","address":"203.0.113.10","trigger":"location_loss",)"
+      R"("protocol":"udp","reached":false,"hops":[)"
+      R"({"ttl":1,"address":"192.168.7.1","rtt_ms":[0.054,0.033,0.086]},)"
+      R"({"ttl":2,"address":"198.51.100.2","rtt_ms":[0.049,0.030,0.067]},)"
+      R"({"ttl":3,"address":"198.51.100.6","rtt_ms":[0.036,0.023,0.080]},)"
+      R"({"ttl":4,"address":null,"rtt_ms":[null,null,null]},)"
+      R"({"ttl":5,"address":null,"rtt_ms":[null,null,null]},)"
+      R"({"ttl":6,"address":null,"rtt_ms":[null,null,null]},)"
+      R"({"ttl":7,"address":null,"rtt_ms":[null,null,null]},)"
+      R"({"ttl":8,"address":null,"rtt_ms":[null,null,null]}]})",
+      R"({"time":"2026-12-17T20:35:11+00:00","location":"203.0.113.10","host":"203.0.113.10",)"
+      R"("address":"203.0.113.10","trigger":"schedule","protocol":"udp","reached":true,"hops":[)"
+      R"({"ttl":1,"address":"192.168.7.1","rtt_ms":[0.089,0.053,0.052]},)"
+      R"({"ttl":2,"address":"198.51.100.2","rtt_ms":[0.050,0.035,0.037]},)"
+      R"({"ttl":3,"address":"198.51.100.6","rtt_ms":[0.077,null,0.033]},)"
+      R"({"ttl":4,"address":"203.0.113.10","rtt_ms":[null,0.137,null]}]})",
+      // Windows' echoes, a zone west of UTC, a label with what JSON escapes.
+      R"({"time":"2026-03-29T01:59:59-05:30","location":"Location \"Q\\\" )"
+      "\xC3\xBC"
+      R"(","host":"h",)"
+      R"("address":"203.0.113.50","trigger":"local_outage","protocol":"icmp","reached":true,)"
+      R"("hops":[{"ttl":1,"address":"203.0.113.50","rtt_ms":[1.000,0.500,59999.999]}]})",
+      R"({"time":"2026-12-16T14:00:05+14:45","location":"L","host":"h","address":"a",)"
+      R"("trigger":"schedule","protocol":"udp","reached":false,"hops":[]})",
+  };
+  for (const char* line : lines) {
+    const std::optional<PathRecord> record = ParsePathLine(line);
+    ASSERT_TRUE(record) << line;
+    EXPECT_EQ(WritePathLine(*record), line);
+  }
+}
+
+TEST(PathLineReading, FieldsAsWritten) {
+  const auto trace = ParsePathLine(
+      R"({"time":"2026-12-16T14:07:09.250-05:30","location":"Location CEU-5","host":"h.example",)"
+      R"("address":"203.0.113.50","trigger":"local_outage","protocol":"icmp","reached":false,)"
+      R"("hops":[{"ttl":2,"address":null,"rtt_ms":[null,null]},)"
+      R"({"ttl":1,"address":"192.168.1.1","rtt_ms":[0.5,null,1]}],"later_field":[1,2]})");
+  ASSERT_TRUE(trace);
+  EXPECT_EQ(trace->time, At("2026-12-16T14:07:09"));
+  EXPECT_EQ(trace->utcOffsetMinutes, -330);
+  EXPECT_EQ(trace->trigger, PathTrigger::LocalOutage);
+  EXPECT_TRUE(trace->icmp);
+  EXPECT_FALSE(trace->reached);
+  ASSERT_EQ(trace->hops.size(), 2u);
+  EXPECT_EQ(trace->hops[0].ttl, 1);  // in TTL order whatever the file's
+  EXPECT_EQ(trace->hops[0].address, "192.168.1.1");
+  EXPECT_EQ(trace->hops[0].rttMs, (std::vector<std::optional<double>>{0.5, std::nullopt, 1.0}));
+  EXPECT_FALSE(trace->hops[1].address);
+}
+
+TEST(PathLineReading, LinesThatAreNotTraces) {
+  const std::string good = PathLine(MakeTrace(true, CleanRoute()), "2026-12-16T14:00:05+01:00");
+  ASSERT_TRUE(ParsePathLine(good));
+  // Each case replaces one piece of the good line.
+  const std::pair<std::string, std::string> swaps[] = {
+      {R"("time":"2026-12-16T14:00:05+01:00")", R"("time":"2026-12-16T14:00:05")"},
+      {R"("time":"2026-12-16T14:00:05+01:00")", R"("time":"2026-02-30T14:00:05+01:00")"},
+      {R"("time":"2026-12-16T14:00:05+01:00")", R"("time":1765890005)"},
+      {R"("location":"Location CEU-5")", R"("location":"")"},
+      {R"("location":"Location CEU-5")", R"("location":"Location\u0007CEU-5")"},
+      {R"("location":"Location CEU-5")", R"("location":null)"},
+      {R"("trigger":"schedule")", R"("trigger":"manual")"},
+      {R"("protocol":"udp")", R"("protocol":"tcp")"},
+      {R"("reached":true)", R"("reached":"yes")"},
+      {R"("reached":true)", R"("reached":1)"},
+      {R"("hops":[)", R"("hops":{"x":[)"},
+      {R"({"ttl":1,)", R"({"ttl":0,)"},
+      {R"({"ttl":1,)", R"({"ttl":1.5,)"},
+      {R"({"ttl":1,)", R"({"ttl":256,)"},
+      {R"({"ttl":1,)", R"({"ttl":"1",)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[-0.5,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":["0.5",)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[1e300,)"},
+      {R"("address":"192.168.1.1")", R"("address":null)"},  // an answer from nobody
+      {R"("address":"192.168.1.1",)", ""},                  // no address field at all
+      {R"("host":"ceu5.example.net",)", ""},
+  };
+  for (const auto& [from, to] : swaps) {
+    std::string line = good;
+    const std::size_t at = line.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    line.replace(at, from.size(), to);
+    EXPECT_FALSE(ParsePathLine(line)) << line;
+  }
+  for (const char* junk : {"", "null", "[]", "\"text\"", "{}", "{\"time\":", "{} {}"}) {
+    EXPECT_FALSE(ParsePathLine(junk)) << junk;
+  }
+  EXPECT_FALSE(ParsePathLine(good + "x"));
+}
+
+}  // namespace
+}  // namespace vq::test

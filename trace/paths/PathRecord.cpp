@@ -1,0 +1,169 @@
+#include "trace/paths/PathRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "trace/SafeText.h"
+
+namespace vq::trace {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* UdpName = "udp";
+constexpr const char* IcmpName = "icmp";
+
+// No round trip of a probe that the prober waits for comes near this.
+constexpr double MaxRttMs = 60000;
+constexpr int MaxTtl = 255;
+// Labels, names and addresses reach terminals, HTML and JSON: nothing that steers them.
+constexpr std::size_t MaxTextBytes = 255;
+
+std::string RttText(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", ms < 0 ? 0.0 : ms);
+  return text;
+}
+
+bool PlainText(const std::string& text) {
+  return !text.empty() && text.size() <= MaxTextBytes &&
+         std::none_of(text.begin(), text.end(), [](char c) {
+           const auto byte = static_cast<unsigned char>(c);
+           return byte < 0x20 || byte == 0x7f;
+         });
+}
+
+const std::string* TextField(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return nullptr;
+  const auto& text = found->get_ref<const std::string&>();
+  return PlainText(text) ? &text : nullptr;
+}
+
+std::optional<PathHop> HopOf(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  PathHop hop;
+  const auto ttl = entry.find("ttl");
+  if (ttl == entry.end() || !ttl->is_number_integer()) return std::nullopt;
+  const auto ttlValue = ttl->get<std::int64_t>();
+  if (ttlValue < 1 || ttlValue > MaxTtl) return std::nullopt;
+  hop.ttl = static_cast<int>(ttlValue);
+  const auto address = entry.find("address");
+  if (address == entry.end()) return std::nullopt;
+  if (!address->is_null()) {
+    const std::string* text = TextField(entry, "address");
+    if (text == nullptr) return std::nullopt;
+    hop.address = *text;
+  }
+  const auto rtts = entry.find("rtt_ms");
+  if (rtts == entry.end() || !rtts->is_array()) return std::nullopt;
+  for (const Json& rtt : *rtts) {
+    if (rtt.is_null()) {
+      hop.rttMs.emplace_back();
+      continue;
+    }
+    if (!rtt.is_number()) return std::nullopt;
+    const double ms = rtt.get<double>();
+    if (!std::isfinite(ms) || ms < 0 || ms > MaxRttMs) return std::nullopt;
+    // An answer from nobody cannot be.
+    if (!hop.address) return std::nullopt;
+    hop.rttMs.emplace_back(ms);
+  }
+  return hop;
+}
+
+}  // namespace
+
+const char* PathTriggerName(PathTrigger trigger) {
+  switch (trigger) {
+    case PathTrigger::Schedule:
+      return "schedule";
+    case PathTrigger::LocationLoss:
+      return "location_loss";
+    case PathTrigger::LocalOutage:
+      return "local_outage";
+  }
+  return "";
+}
+
+std::optional<PathTrigger> PathTriggerNamed(std::string_view name) {
+  for (const PathTrigger trigger :
+       {PathTrigger::Schedule, PathTrigger::LocationLoss, PathTrigger::LocalOutage}) {
+    if (name == PathTriggerName(trigger)) return trigger;
+  }
+  return std::nullopt;
+}
+
+std::string WritePathLine(const PathRecord& record) {
+  std::string line =
+      "{\"time\":\"" + FormatZonedIso(record.time, record.utcOffsetMinutes) + "\",\"location\":";
+  AppendJsonString(line, record.location);
+  line += ",\"host\":";
+  AppendJsonString(line, record.host);
+  line += ",\"address\":";
+  AppendJsonString(line, record.address);
+  line += ",\"trigger\":\"" + std::string(PathTriggerName(record.trigger)) + "\"";
+  line += std::string(",\"protocol\":\"") + (record.icmp ? IcmpName : UdpName) + "\"";
+  line += std::string(",\"reached\":") + (record.reached ? "true" : "false");
+  line += ",\"hops\":[";
+  for (std::size_t i = 0; i < record.hops.size(); ++i) {
+    const PathHop& hop = record.hops[i];
+    if (i > 0) line += ',';
+    line += "{\"ttl\":" + std::to_string(hop.ttl) + ",\"address\":";
+    if (hop.address) {
+      AppendJsonString(line, *hop.address);
+    } else {
+      line += "null";
+    }
+    line += ",\"rtt_ms\":[";
+    for (std::size_t j = 0; j < hop.rttMs.size(); ++j) {
+      if (j > 0) line += ',';
+      line += hop.rttMs[j] ? RttText(*hop.rttMs[j]) : "null";
+    }
+    line += "]}";
+  }
+  line += "]}";
+  return line;
+}
+
+std::optional<PathRecord> ParsePathLine(std::string_view line) {
+  const Json root = Json::parse(line.begin(), line.end(), nullptr, false);
+  if (!root.is_object()) return std::nullopt;
+  PathRecord record;
+  const std::string* time = TextField(root, "time");
+  const std::string* location = TextField(root, "location");
+  const std::string* host = TextField(root, "host");
+  const std::string* address = TextField(root, "address");
+  const std::string* trigger = TextField(root, "trigger");
+  const std::string* protocol = TextField(root, "protocol");
+  if (!time || !location || !host || !address || !trigger || !protocol) return std::nullopt;
+  const auto when = ParseZonedIso(*time);
+  const auto triggerValue = PathTriggerNamed(*trigger);
+  if (!when || !triggerValue || (*protocol != UdpName && *protocol != IcmpName))
+    return std::nullopt;
+  record.time = when->first;
+  record.utcOffsetMinutes = when->second;
+  record.location = *location;
+  record.host = *host;
+  record.address = *address;
+  record.trigger = *triggerValue;
+  record.icmp = *protocol == IcmpName;
+  const auto reached = root.find("reached");
+  if (reached == root.end() || !reached->is_boolean()) return std::nullopt;
+  record.reached = reached->get<bool>();
+  const auto hops = root.find("hops");
+  if (hops == root.end() || !hops->is_array()) return std::nullopt;
+  for (const Json& entry : *hops) {
+    std::optional<PathHop> hop = HopOf(entry);
+    if (!hop) return std::nullopt;
+    record.hops.push_back(std::move(*hop));
+  }
+  std::stable_sort(record.hops.begin(), record.hops.end(),
+                   [](const PathHop& x, const PathHop& y) { return x.ttl < y.ttl; });
+  return record;
+}
+
+}  // namespace vq::trace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trace/LocalTime.h"
+
+namespace vq::trace {
+
+// What made the measuring program trace the route.
+enum class PathTrigger { Schedule, LocationLoss, LocalOutage };
+
+// The path log's names of the triggers: "schedule", "location_loss", "local_outage".
+const char* PathTriggerName(PathTrigger trigger);
+std::optional<PathTrigger> PathTriggerNamed(std::string_view name);
+
+// One TTL's answers from one address; a TTL answered by several routers appears once per
+// address. `rttMs` holds one entry per probe sent, empty where none answered.
+struct PathHop {
+  int ttl = 0;
+  // As the log writes it, a dotted IPv4 address; none: nothing answered at this TTL.
+  std::optional<std::string> address;
+  std::vector<std::optional<double>> rttMs;
+
+  bool operator==(const PathHop&) const = default;
+};
+
+// One trace of the route to one location: one line of vq_paths.jsonl. The addresses are kept
+// as text, as the line has them, so that whatever the reader accepts is written back the same.
+struct PathRecord {
+  LocalSeconds time = 0;  // when the trace started, on the local wall clock
+  int utcOffsetMinutes = 0;
+  std::string location;  // the location's label
+  std::string host;
+  std::string address;  // the server's
+  PathTrigger trigger = PathTrigger::Schedule;
+  bool icmp = false;          // the probes were ICMP echoes rather than UDP
+  bool reached = false;       // the server itself answered
+  std::vector<PathHop> hops;  // ordered by TTL
+
+  bool operator==(const PathRecord&) const = default;
+};
+
+// The record as one JSON object on one line, without the line end. Round trips are written in
+// milliseconds to three decimals (a negative one as 0); the texts may hold any bytes (see
+// AppendJsonString).
+std::string WritePathLine(const PathRecord& record);
+
+// One line of the path log as a record; nothing when it is not one (torn, garbage, a field
+// missing or of the wrong type, text that is not valid UTF-8 or holds control characters).
+// Hops come back in TTL order whatever the line's.
+std::optional<PathRecord> ParsePathLine(std::string_view line);
+
+}  // namespace vq::trace
