@@ -19,6 +19,7 @@ namespace vq {
 // What a session measures and where it writes.
 struct SessionEnvironment {
   LocationTable locations = BuiltInLocationTable();
+  // Where the log and the path log go; required.
   DocumentsPathFn documentsPath;
   std::function<RegionalSettings()> regionalSettings = RegionalSettings::FromUser;
   // The textfile collector folder that every tick publishes the board into; empty for none.
@@ -42,7 +43,8 @@ struct MeasuredSecond {
 // A measuring session: the probe workers, the board they fill, the path watch and the
 // metrics export, with the one-second tick that reports, logs and publishes. It knows no
 // window: its owner starts and stops it, calls Tick once a second and shows the report.
-// Every call comes from one thread, the owner's; the workers and the tracer run on their own.
+// Every call comes from one thread, the owner's. The workers share only the board with it
+// (MeasurementBoard says who writes what) and the tracer only its mailbox (TPathTracer).
 class MeasuringSession {
  public:
   explicit MeasuringSession(SessionEnvironment environment);
