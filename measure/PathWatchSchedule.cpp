@@ -15,51 +15,42 @@ PathWatchSchedule::PathWatchSchedule(std::int64_t startNs) {
   }
 }
 
-void PathWatchSchedule::NoteDrops(std::int64_t nowNs, const LocationArray<Counter>& dropCounts) {
+void PathWatchSchedule::NoteOutages(std::int64_t nowNs, const OutageTick& outages) {
+  for (const OutageEvent& event : outages.events) {
+    switch (event.change) {
+      case OutageChange::LocationLossStarted: {
+        Location& location = locations_[event.location];
+        location.lossTraces = 0;
+        location.lastLossTraceNs.reset();
+        location.lossDue = true;
+        break;
+      }
+      case OutageChange::LocationLossEnded:
+        locations_[event.location].lossDue = false;
+        break;
+      case OutageChange::LocalOutageStarted:
+        localDue_ = true;
+        break;
+      case OutageChange::LocalOutageEnded:
+        localDue_ = false;
+        break;
+    }
+  }
+  // Still dropping, or still out: traced again a period after the last trace. A loss that
+  // started at this tick has no trace yet, so only its first is due.
   for (LocationIndex k = 1; k <= LocationCount; ++k) {
     Location& location = locations_[k];
-    const Counter drops = dropCounts[k];
-    // The first tick only learns the counts; a count that went down started again from zero.
-    const bool rose = !firstTick_ && drops > location.lastDrops;
-    location.lastDrops = drops;
-    if (location.inOutage && location.lastRiseNs &&
-        nowNs - *location.lastRiseNs >= QuietBeforeOutageS * NsPerS) {
-      location.inOutage = false;
-      location.lossDue = false;
-    }
-    if (!rose) continue;
-    if (!location.inOutage) {
-      location.inOutage = true;
-      location.lossTraces = 0;
-      location.lastLossTraceNs.reset();
+    if (outages.dropped[k] && location.lossTraces < LossTracesPerOutage &&
+        location.lastLossTraceNs && nowNs - *location.lastLossTraceNs >= LossTraceEveryS * NsPerS)
       location.lossDue = true;
-    } else if (location.lossTraces < LossTracesPerOutage && location.lastLossTraceNs &&
-               nowNs - *location.lastLossTraceNs >= LossTraceEveryS * NsPerS) {
-      location.lossDue = true;
-    }
-    location.lastRiseNs = nowNs;
   }
-}
-
-void PathWatchSchedule::NoteQuorum(std::int64_t nowNs, bool quorum) {
-  const bool wasOn = lastQuorumNs_ && nowNs - *lastQuorumNs_ < LocalOutageEndsAfterS * NsPerS;
-  if (quorum && !wasOn) {
+  if (outages.localOutage && lastLocalTraceNs_ &&
+      nowNs - *lastLocalTraceNs_ >= LocalOutageTraceEveryS * NsPerS)
     localDue_ = true;
-  } else if (quorum || wasOn) {
-    if (lastLocalTraceNs_ && nowNs - *lastLocalTraceNs_ >= LocalOutageTraceEveryS * NsPerS)
-      localDue_ = true;
-  } else {
-    localDue_ = false;
-  }
-  if (quorum) lastQuorumNs_ = nowNs;
 }
 
-std::optional<TraceRequest> PathWatchSchedule::Tick(std::int64_t nowNs,
-                                                    const LocationArray<Counter>& dropCounts,
-                                                    bool quorum) {
-  NoteDrops(nowNs, dropCounts);
-  NoteQuorum(nowNs, quorum);
-  firstTick_ = false;
+std::optional<TraceRequest> PathWatchSchedule::Tick(std::int64_t nowNs, const OutageTick& outages) {
+  NoteOutages(nowNs, outages);
   for (LocationIndex k = 1; k <= LocationCount; ++k) {
     Location& location = locations_[k];
     if (nowNs >= location.nextScheduledNs) {
@@ -68,13 +59,12 @@ std::optional<TraceRequest> PathWatchSchedule::Tick(std::int64_t nowNs,
         location.nextScheduledNs += ScheduledTraceEveryS * NsPerS;
     }
   }
-  return Pick(nowNs);
+  return Pick(nowNs, outages.localOutage);
 }
 
-std::optional<TraceRequest> PathWatchSchedule::Pick(std::int64_t nowNs) {
+std::optional<TraceRequest> PathWatchSchedule::Pick(std::int64_t nowNs, bool localOn) {
   if (running_) return std::nullopt;
   if (lastEndNs_ && nowNs - *lastEndNs_ < MinTraceGapS * NsPerS) return std::nullopt;
-  const bool localOn = lastQuorumNs_ && nowNs - *lastQuorumNs_ < LocalOutageEndsAfterS * NsPerS;
   std::optional<TraceRequest> pick;
   if (localDue_) {
     pick = TraceRequest{localTurn_, trace::PathTrigger::LocalOutage};

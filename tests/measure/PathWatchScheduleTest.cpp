@@ -3,12 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vq {
 namespace {
 
 constexpr std::int64_t S = 1'000'000'000;
+
+// The schedule as the session drives it: every tick through the outage tracker first.
+struct TrackedSchedule {
+  std::optional<TraceRequest> Tick(std::int64_t nowNs, const LocationArray<Counter>& counts,
+                                   bool quorum) {
+    return schedule.Tick(nowNs, tracker.Tick(nowNs, counts, quorum));
+  }
+  void TraceEnded(std::int64_t nowNs) { schedule.TraceEnded(nowNs); }
+
+  OutageTracker tracker;
+  PathWatchSchedule schedule{0};
+};
 
 struct Started {
   std::int64_t atS;
@@ -21,7 +34,7 @@ struct Started {
 std::vector<Started> RunTicks(std::int64_t seconds, std::int64_t traceS,
                               const std::function<bool(std::int64_t, LocationIndex)>& drops,
                               const std::function<bool(std::int64_t)>& quorum) {
-  PathWatchSchedule schedule(0);
+  TrackedSchedule schedule;
   LocationArray<Counter> counts{};
   std::vector<Started> started;
   std::int64_t endsAtS = -1;  // none running
@@ -90,7 +103,7 @@ TEST(PathWatchSchedule, ALocationThatStartsDroppingIsTracedAtOnceThenEveryThirty
 }
 
 TEST(PathWatchSchedule, DropsFromTheFirstTickAreAnOutageButTheCountsAlreadyThereAreNot) {
-  PathWatchSchedule schedule(0);
+  TrackedSchedule schedule;
   LocationArray<Counter> counts{};
   counts[2] = 40;  // a run that restarted: the first tick only learns the counts
   EXPECT_FALSE(schedule.Tick(1 * S, counts, false).has_value());
@@ -126,7 +139,7 @@ TEST(PathWatchSchedule, ALocalOutageTracesEveryTenSecondsOneLocationAfterAnother
 }
 
 TEST(PathWatchSchedule, NoTraceWithinTwoSecondsOfTheLastOnesEnd) {
-  PathWatchSchedule schedule(0);
+  TrackedSchedule schedule;
   LocationArray<Counter> counts{};
   ASSERT_FALSE(schedule.Tick(1 * S, counts, false).has_value());
   counts[1] = 1;

@@ -60,7 +60,10 @@ TEST_F(ReportTickTest, FiveOrMoreFlaggedLocationsMakeOneSimultaneousDrop) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flagged.size());
     Flag(c.flagged);
-    const std::string report = Tick();
+    const CountedDrops counted = CountTickDrops(board_);
+    EXPECT_EQ(counted.quorum, c.added == 1);
+    const std::string report =
+        ReportAndLogTick(board_, counted, test::DocumentsIn(dir_.Path()), IsoDates);
     expected += c.added;
     EXPECT_EQ(board_.SimultaneousDrops, expected);
     EXPECT_NE(report.find("\r\nSimultaneous drops: " + std::to_string(expected) + "\r\n"),

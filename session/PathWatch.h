@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "measure/MeasurementBoard.h"
+#include "measure/OutageTracker.h"
+#include "measure/PathTracer.h"
+#include "measure/PathWatchSchedule.h"
+#include "report/DocumentsPath.h"
+#include "report/PathLog.h"
+
+namespace vq {
+
+// The path watch of a measuring session: the tracer's thread, the schedule that says which
+// path to trace when, and the path log that every finished trace goes to. Driven from the
+// session's thread only; the tracer's mailbox is the one thing it shares with another thread.
+class PathWatch {
+ public:
+  explicit PathWatch(DocumentsPathFn documents);
+
+  // Launches the tracer with a fresh schedule, unless it runs already. Without a thread for
+  // it the path watch stays off until the next start; the measuring is what counts.
+  void Start();
+  // Asks the tracer to stop and returns at once.
+  void RequestStop();
+  // Stops the tracer, waits for it and logs what it had finished: a trace cut short by the
+  // stop still holds what it found.
+  void Stop();
+  // Releases the tracer when its thread has ended; true when none is left.
+  bool ReleaseIfEnded();
+
+  // One tick, while the tracer runs: logs the traces that ended, tells the schedule the
+  // tick's outages and starts the trace that is due. Never fails the caller.
+  void Tick(std::int64_t nowNs, const OutageTick& outages, const MeasurementBoard& board) noexcept;
+
+ private:
+  void LogFinishedTraces(const std::vector<FinishedTrace>& traces) noexcept;
+
+  DocumentsPathFn documents_;
+  std::unique_ptr<TPathTracer> tracer_;
+  std::unique_ptr<PathWatchSchedule> schedule_;
+  std::unique_ptr<PathLog> log_;
+};
+
+}  // namespace vq
