@@ -20,6 +20,7 @@
 #include "report/PathLog.h"
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
+#include "trace/LogNames.h"
 
 namespace vq {
 namespace {
@@ -171,7 +172,7 @@ TEST_F(MeasuringSessionTest, EveryServerSilentIsALocalOutageTracedAtOnceThatEnds
             atQuorum.outages.events.end());
 
   // The path watch heard of it: the next trace is the local outage's.
-  const std::filesystem::path paths = documents_.Path() / PathLogFileName;
+  const std::filesystem::path paths = documents_.Path() / trace::PathLogFileName;
   ASSERT_TRUE(TickUntil(
       session,
       [&](const MeasuredSecond&) {
