@@ -2,17 +2,19 @@
 
 #include <cstdio>
 
-#include "platform/Clock.h"
-
 namespace vq {
 
 void StampTraceStart(trace::PathRecord& record) {
   const LocalDateTime local = LocalNow();
   // Read right after the local time: the offset is the difference of the two readings.
   const std::int64_t unixNs = RealtimeNowNs();
-  record.time = trace::LocalSecondsFromCivil(
-      {local.year, local.month, local.day, local.hour, local.minute, local.second});
+  record.time = LocalSecondsOf(local);
   record.utcOffsetMinutes = trace::UtcOffsetMinutes(record.time, unixNs);
+}
+
+trace::LocalSeconds LocalSecondsOf(const LocalDateTime& local) {
+  return trace::LocalSecondsFromCivil(
+      {local.year, local.month, local.day, local.hour, local.minute, local.second});
 }
 
 std::string AddressText(std::uint32_t address) {

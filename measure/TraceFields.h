@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Clock.h"
 #include "trace/paths/PathRecord.h"
 
 namespace vq {
@@ -12,6 +13,9 @@ namespace vq {
 
 // Stamps the record with the local time now and that time's offset from UTC.
 void StampTraceStart(trace::PathRecord& record);
+
+// The local wall-clock reading as the trace core counts it.
+trace::LocalSeconds LocalSecondsOf(const LocalDateTime& local);
 
 // "192.0.2.1" for an IPv4 address in network byte order.
 std::string AddressText(std::uint32_t address);

@@ -26,21 +26,15 @@ std::vector<FinishedTrace> WaitForFinished(TPathTracer& tracer, std::size_t coun
   return all;
 }
 
-// The local wall clock now, as a path record holds it.
-trace::LocalSeconds LocalSecondsNow() {
-  const LocalDateTime t = LocalNow();
-  return trace::LocalSecondsFromCivil({t.year, t.month, t.day, t.hour, t.minute, t.second});
-}
-
 TEST(PathTracer, TracesEachJobOnItsOwnThreadAndHandsTheTraceBack) {
   IaxResponder server;
   TPathTracer tracer;
   tracer.Launch();
-  const trace::LocalSeconds before = LocalSecondsNow();
+  const trace::LocalSeconds before = LocalSecondsOf(LocalNow());
   const int offset = trace::UtcOffsetMinutes(before, RealtimeNowNs());
   tracer.Start({{4, trace::PathTrigger::LocalOutage}, "Location Nordic-7", server.Host()});
   std::vector<FinishedTrace> finished = WaitForFinished(tracer, 1, 5000);
-  const trace::LocalSeconds after = LocalSecondsNow();
+  const trace::LocalSeconds after = LocalSecondsOf(LocalNow());
   tracer.Start({{5, trace::PathTrigger::Schedule}, "Location CEU-8", test::UnresolvableHost()});
   const std::vector<FinishedTrace> more = WaitForFinished(tracer, 1, 5000);
   finished.insert(finished.end(), more.begin(), more.end());

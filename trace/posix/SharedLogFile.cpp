@@ -45,8 +45,8 @@ std::optional<LocalSeconds> SharedLogFile::ModifiedLocalTime() {
   if (::fstat(static_cast<int>(handle_), &status) != 0) return std::nullopt;
   std::tm local{};
   if (::localtime_r(&status.st_mtime, &local) == nullptr) return std::nullopt;
-  return DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * SecondsPerDay +
-         local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return LocalSecondsFromCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                local.tm_hour, local.tm_min, local.tm_sec});
 }
 
 }  // namespace vq::trace

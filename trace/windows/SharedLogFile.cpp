@@ -74,8 +74,8 @@ std::optional<LocalSeconds> SharedLogFile::ModifiedLocalTime() {
       !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
     return std::nullopt;
   }
-  return DaysFromCivil(local.wYear, local.wMonth, local.wDay) * SecondsPerDay + local.wHour * 3600 +
-         local.wMinute * 60 + local.wSecond;
+  return LocalSecondsFromCivil(
+      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
 }
 
 }  // namespace vq::trace
