@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "trace/LocalTime.h"
-#include "trace/SummaryText.h"
+#include "tracecli/OutputNames.h"
 
 namespace vq::tracecli {
 
