@@ -64,21 +64,21 @@ std::string HopTable(const trace::PathTrace& merged) {
 
 std::string VerdictLines(const trace::PathVerdict& verdict, std::size_t agreeing,
                          std::size_t traces) {
-  std::string text = "  Where: " + PathVerdictText(verdict);
+  std::string lines = "  Where: " + PathVerdictText(verdict);
   if (verdict.hop > 0) {
-    text += " (loss " + text::FixedText(verdict.lossPct, 1) + " %; " + std::to_string(agreeing) +
-            " of " + std::to_string(traces) + " traces)";
+    lines += " (loss " + text::FixedText(verdict.lossPct, 1) + " %; " + std::to_string(agreeing) +
+             " of " + std::to_string(traces) + " traces)";
   }
-  text += "\n";
+  lines += "\n";
   if (!verdict.partlyAnswering.empty()) {
-    text += "  Answering only partly, which is no fault (it limits its own answers): hop";
-    text += verdict.partlyAnswering.size() > 1 ? "s " : " ";
+    lines += "  Answering only partly, which is no fault (it limits its own answers): hop";
+    lines += verdict.partlyAnswering.size() > 1 ? "s " : " ";
     for (std::size_t i = 0; i < verdict.partlyAnswering.size(); ++i) {
-      text += (i > 0 ? ", " : "") + std::to_string(verdict.partlyAnswering[i]);
+      lines += (i > 0 ? ", " : "") + std::to_string(verdict.partlyAnswering[i]);
     }
-    text += "\n";
+    lines += "\n";
   }
-  return text;
+  return lines;
 }
 
 }  // namespace
