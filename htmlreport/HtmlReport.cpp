@@ -7,12 +7,17 @@
 #include <fstream>
 
 #include "htmlreport/LanesSvg.h"
+#include "output/IncidentWords.h"
+#include "output/SummaryText.h"
+#include "output/VerdictWords.h"
+#include "text/Durations.h"
+#include "text/Markup.h"
+#include "text/Numbers.h"
 #include "trace/Decimation.h"
 #include "trace/HeatScale.h"
 #include "trace/Lanes.h"
 #include "trace/Palette.h"
-#include "trace/SafeText.h"
-#include "trace/SummaryText.h"
+#include "trace/WorstIncidents.h"
 
 namespace vq::htmlreport {
 namespace {
@@ -22,13 +27,12 @@ using trace::IncidentKind;
 using trace::LocationSummary;
 
 std::string Text(const std::string& fromLog) {
-  return trace::MarkupFromLogText(fromLog);
+  return text::MarkupFromLogText(fromLog);
 }
 
-std::string Fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+// The report leaves a zero second part out: "1 h", not "1 h 0 min".
+std::string DurationText(std::int64_t seconds) {
+  return text::DurationText(seconds, text::DurationStyle::DropZeroPart);
 }
 
 std::string Time(trace::LocalSeconds t) {
@@ -39,18 +43,6 @@ std::string Time(trace::LocalSeconds t) {
 
 std::string TimeElement(trace::LocalSeconds t) {
   return "<time datetime=\"" + trace::FormatIso(t) + "\">" + Time(t) + "</time>";
-}
-
-const char* KindText(IncidentKind kind) {
-  switch (kind) {
-    case IncidentKind::LocalOutage:
-      return "Local outage";
-    case IncidentKind::LocationOutage:
-      return "Location outage";
-    case IncidentKind::LatencySpike:
-      return "Latency spike";
-  }
-  return "";
 }
 
 std::string AffectedText(const trace::TraceSummary& summary, const Incident& incident) {
@@ -116,12 +108,12 @@ void AppendAnswer(std::string& html, const ReportInput& input) {
   html += "<h2>The answer</h2>\n<div class=\"answer\"><p>";
   if (s.locations[s.byRank[0]].Answered()) {
     html += "<strong>Best location</strong> (ranked by estimated call quality): " +
-            Text(trace::BestLocationInWords(s)) + ".";
+            Text(output::BestLocationInWords(s)) + ".";
   } else {
     html += "No location answered in this range.";
   }
   html += "</p><p>Your own line (five or more locations dropping at once): " +
-          Text(trace::OwnLineInWords(s));
+          Text(output::OwnLineInWords(s));
   if (const trace::HourSummary* worst = WorstOutageHour(input.hours)) {
     char hours[64];
     std::snprintf(hours, sizeof hours, "%02d:00\xE2\x80\x93%02d:00", worst->hour,
@@ -144,12 +136,13 @@ void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
     const bool any = l.Answered();
     const auto cell = [](const std::string& v) { return "<td class=\"n\">" + v + "</td>"; };
     html += "<tr>" + cell(std::to_string(l.rank)) + "<td>" + Text(l.label) + "</td>" +
-            cell(any ? Fixed(l.mos, 2) : "-") + cell(any ? Fixed(l.rFactor, 1) : "-") +
-            cell(Fixed(l.lossPct, 2)) + cell(any ? std::to_string(l.medianMs) : "-") +
+            cell(any ? text::FixedText(l.mos, 2) : "-") +
+            cell(any ? text::FixedText(l.rFactor, 1) : "-") + cell(text::FixedText(l.lossPct, 2)) +
+            cell(any ? std::to_string(l.medianMs) : "-") +
             cell(any ? std::to_string(l.p95Ms) : "-") + cell(any ? std::to_string(l.maxMs) : "-") +
-            cell(any ? Fixed(l.jitterMs, 1) : "-") + cell(Fixed(l.dropsPerHour, 1)) +
-            cell(std::to_string(l.lossSeconds)) + cell(std::to_string(l.longestOutageS)) +
-            "</tr>\n";
+            cell(any ? text::FixedText(l.jitterMs, 1) : "-") +
+            cell(text::FixedText(l.dropsPerHour, 1)) + cell(std::to_string(l.lossSeconds)) +
+            cell(std::to_string(l.longestOutageS)) + "</tr>\n";
   }
   html += "</tbody></table>\n";
 }
@@ -179,8 +172,8 @@ void AppendHeatMap(std::string& html, const ReportInput& input, const char* capt
       char style[64];
       std::snprintf(style, sizeof style, "background:#%02x%02x%02x;color:%s", rgb.r, rgb.g, rgb.b,
                     badness > 0.55 ? "#fff" : "#111");
-      html += "<td class=\"n\" style=\"" + std::string(style) + "\">" + Fixed(figure(l), decimals) +
-              "</td>";
+      html += "<td class=\"n\" style=\"" + std::string(style) + "\">" +
+              text::FixedText(figure(l), decimals) + "</td>";
     }
     html += "</tr>\n";
   }
@@ -201,9 +194,9 @@ void AppendHours(std::string& html, const ReportInput& input) {
 }
 
 std::string IncidentFigures(const trace::TraceSummary& s, const Incident& incident) {
-  std::string text = std::string(KindText(incident.kind)) + ", " + TimeElement(incident.start) +
-                     " to " + TimeElement(incident.end) + " (" + DurationText(incident.Duration()) +
-                     "): " + AffectedText(s, incident);
+  std::string text = std::string(output::IncidentKindTitle(incident.kind)) + ", " +
+                     TimeElement(incident.start) + " to " + TimeElement(incident.end) + " (" +
+                     DurationText(incident.Duration()) + "): " + AffectedText(s, incident);
   if (incident.kind == IncidentKind::LatencySpike) {
     text += ", peak " + std::to_string(incident.peakMs) + " ms";
   }
@@ -221,7 +214,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   // Where along the path it happened is known only from a path log.
   const trace::SummaryPaths* paths = input.paths;
   const auto where = [&](std::size_t i) {
-    return trace::MarkupFromLogText(trace::WhereText(paths->Where(s.incidents[i])));
+    return text::MarkupFromLogText(output::WhereText(paths->Where(s.incidents[i])));
   };
   html +=
       "<table><thead><tr><th>Start</th><th>End</th><th class=\"n\">Duration s</th><th>Kind</th>"
@@ -231,7 +224,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
     const Incident& incident = s.incidents[i];
     html += "<tr><td>" + TimeElement(incident.start) + "</td><td>" + TimeElement(incident.end) +
             "</td><td class=\"n\">" + std::to_string(incident.Duration()) + "</td><td>" +
-            KindText(incident.kind) + "</td><td>" + AffectedText(s, incident) +
+            output::IncidentKindTitle(incident.kind) + "</td><td>" + AffectedText(s, incident) +
             "</td><td class=\"n\">" +
             (incident.kind == IncidentKind::LatencySpike ? std::to_string(incident.peakMs) : "") +
             "</td>";
@@ -255,35 +248,17 @@ void AppendIncidents(std::string& html, const ReportInput& input,
     const trace::LanesDrawing drawing =
         trace::DrawLanes(input.columns, input.timeline, input.incidents, labels, s.byRank, view,
                          layout, input.pyramid);
-    html +=
-        "<figure>" +
-        LanesAsSvg(drawing, std::string(KindText(incident.kind)) + " at " + Time(incident.start)) +
-        "<figcaption>" + std::to_string(i + 1) + ". " + IncidentFigures(s, incident) +
-        "</figcaption>";
+    html += "<figure>" +
+            LanesAsSvg(drawing, std::string(output::IncidentKindTitle(incident.kind)) + " at " +
+                                    Time(incident.start)) +
+            "<figcaption>" + std::to_string(i + 1) + ". " + IncidentFigures(s, incident) +
+            "</figcaption>";
     if (paths) html += "<p>Where: " + where(worst[i]) + "</p>";
     html += "</figure>\n";
   }
 }
 
 }  // namespace
-
-std::string DurationText(trace::LocalSeconds seconds) {
-  const auto part = [](trace::LocalSeconds value, const char* unit) {
-    return std::to_string(value) + " " + unit;
-  };
-  if (seconds < 60) return part(seconds, "s");
-  if (seconds < 3600) {
-    return part(seconds / 60, "min") + (seconds % 60 != 0 ? " " + part(seconds % 60, "s") : "");
-  }
-  if (seconds < trace::SecondsPerDay) {
-    return part(seconds / 3600, "h") +
-           (seconds % 3600 / 60 != 0 ? " " + part(seconds % 3600 / 60, "min") : "");
-  }
-  return part(seconds / trace::SecondsPerDay, "d") +
-         (seconds % trace::SecondsPerDay / 3600 != 0
-              ? " " + part(seconds % trace::SecondsPerDay / 3600, "h")
-              : "");
-}
 
 std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline,

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "trace/Incidents.h"
-#include "trace/PathText.h"
 #include "trace/Summary.h"
+#include "trace/SummaryPaths.h"
 #include "trace/Timeline.h"
 #include "trace/TraceColumns.h"
 
@@ -52,8 +52,5 @@ std::optional<std::string> WriteReportFile(const std::string& path, const std::s
 
 // The clock hour with the most local outage seconds; none without any.
 const trace::HourSummary* WorstOutageHour(const std::vector<trace::HourSummary>& hours);
-
-// "45 s", "12 min 5 s", "3 h 20 min", "2 d 4 h".
-std::string DurationText(trace::LocalSeconds seconds);
 
 }  // namespace vq::htmlreport

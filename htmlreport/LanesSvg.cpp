@@ -1,10 +1,11 @@
 #include "htmlreport/LanesSvg.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "text/Markup.h"
+#include "text/Numbers.h"
 #include "trace/Palette.h"
-#include "trace/SafeText.h"
 
 namespace vq::htmlreport {
 namespace {
@@ -15,13 +16,12 @@ using trace::PixelBox;
 // Tenths of a pixel are more than a screen or a printer tells apart, and keep the file small.
 void AppendNumber(std::string& out, double value) {
   const long long tenths = std::llround(value * 10);
-  char text[32];
   if (tenths % 10 == 0) {
-    std::snprintf(text, sizeof text, "%lld", tenths / 10);
+    char whole[24];
+    out.append(whole, std::to_chars(whole, whole + sizeof whole, tenths / 10).ptr);
   } else {
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(tenths) / 10);
+    text::AppendFixed(out, static_cast<double>(tenths) / 10, 1);
   }
-  out += text;
 }
 
 std::string Num(double value) {
@@ -109,13 +109,13 @@ std::string Shortened(const std::string& utf8, std::size_t limit) {
 constexpr std::size_t LabelCharacters = 22;
 
 void AppendLane(std::string& svg, const LaneDrawing& lane, double columnWidth) {
-  const std::string label = trace::Utf8FromLogText(lane.label);
+  const std::string label = text::Utf8FromLogText(lane.label);
   const double middle = lane.box.y + lane.box.height / 2;
   svg += "<g class=\"lane\" data-series=\"" + std::to_string(lane.series) + "\" data-top=\"" +
          Num(lane.box.y) + "\" data-bottom=\"" + Num(lane.box.Bottom()) + "\">";
-  svg += "<title>" + trace::EscapeMarkup(label) + "</title>";
+  svg += "<title>" + text::EscapeMarkup(label) + "</title>";
   svg += "<text class=\"label\" x=\"6\" y=\"" + Num(middle - 2) + "\">" +
-         trace::EscapeMarkup(Shortened(label, LabelCharacters)) + "</text>";
+         text::EscapeMarkup(Shortened(label, LabelCharacters)) + "</text>";
   svg += "<text class=\"scale\" font-size=\"10\" fill=\"#666\" x=\"6\" y=\"" + Num(middle + 12) +
          "\">0\xE2\x80\x93" + std::to_string(lane.scaleMs) + " ms</text>";
   const std::string width = Num(std::max(1.0, columnWidth));
@@ -153,7 +153,7 @@ std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& ti
          Num(drawing.plot.x) + "\" data-plot-right=\"" + Num(drawing.plot.Right()) +
          "\" data-from=\"" + trace::FormatIso(drawing.view.from) + "\" data-to=\"" +
          trace::FormatIso(drawing.view.to) + "\">";
-  svg += "<title>" + trace::EscapeMarkup(title) + "</title>";
+  svg += "<title>" + text::EscapeMarkup(title) + "</title>";
   svg += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#222\">";
   const double columnWidth = drawing.columnWidth;
   for (const LaneDrawing& lane : drawing.lanes)
@@ -167,8 +167,7 @@ std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& ti
   for (const trace::AxisMark& tick : drawing.ticks) {
     svg += "<path class=\"tick\" stroke=\"#888\" d=\"M" + Num(tick.x) + " " + foot + "v5\"/>";
     svg += "<text class=\"ticklabel\" text-anchor=\"middle\" font-size=\"11\" x=\"" + Num(tick.x) +
-           "\" y=\"" + Num(drawing.tickLabelY) + "\">" + trace::EscapeMarkup(tick.label) +
-           "</text>";
+           "\" y=\"" + Num(drawing.tickLabelY) + "\">" + text::EscapeMarkup(tick.label) + "</text>";
   }
   svg += "</g></svg>";
   return svg;

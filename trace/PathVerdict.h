@@ -60,10 +60,4 @@ inline constexpr double DelayRiseMs = 50;
 // RFC 1918 and the shared address space 100.64.0.0/10 (IPv4 dotted quads only).
 bool IsPrivateOrSharedAddress(std::string_view address);
 
-// "local_network", "on_the_way", "server", "unknown"; "clean" for a clean trace.
-const char* PathVerdictName(PathVerdictKind kind);
-
-// "your own network — the router at 192.168.1.1", "hop 4 of 9, 203.0.113.9", ...
-std::string PathVerdictText(const PathVerdict& verdict);
-
 }  // namespace vq::trace

@@ -6,12 +6,11 @@
 #include "trace/Incidents.h"
 #include "trace/LogReader.h"
 #include "trace/PathLog.h"
-#include "trace/PathText.h"
 #include "trace/SharedLogFile.h"
 #include "trace/Summary.h"
-#include "trace/SummaryText.h"
+#include "trace/SummaryPaths.h"
 #include "trace/Timeline.h"
-#include "tracecli/PathsReport.h"
+#include "tracecli/OutputNames.h"
 #include "tracecli/TraceOptions.h"
 
 namespace vq::tracecli {

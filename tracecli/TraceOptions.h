@@ -4,7 +4,7 @@
 #include <string>
 
 #include "trace/LocalTime.h"
-#include "trace/SummaryText.h"
+#include "tracecli/OutputNames.h"
 
 namespace vq::tracecli {
 

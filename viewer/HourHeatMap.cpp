@@ -7,6 +7,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "viewer/WindowWords.h"
+
 namespace vq::viewer {
 namespace {
 
@@ -59,9 +61,7 @@ QString HourHeatMap::CellText(int location, int hour) const {
   QString text = QString("%1, %2\n").arg(QString::fromStdString(l.label), span);
   if (l.Answered()) {
     text += QString("estimated call quality %1 (R %2)\nown loss %3 %\np95 %4 ms, median %5 ms\n")
-                .arg(l.mos, 0, 'f', 2)
-                .arg(l.rFactor, 0, 'f', 1)
-                .arg(l.lossPct, 0, 'f', 2)
+                .arg(FigureText(l.mos, 2), FigureText(l.rFactor, 1), FigureText(l.lossPct, 2))
                 .arg(l.p95Ms)
                 .arg(l.medianMs);
   } else {

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "output/IncidentWords.h"
 #include "trace/LocalTime.h"
 
 namespace vq::viewer {
@@ -12,15 +13,7 @@ namespace {
 enum Role { StartRole = Qt::UserRole, EndRole };
 
 QString KindText(trace::IncidentKind kind) {
-  switch (kind) {
-    case trace::IncidentKind::LocalOutage:
-      return "Local outage";
-    case trace::IncidentKind::LocationOutage:
-      return "Location outage";
-    case trace::IncidentKind::LatencySpike:
-      return "Latency spike";
-  }
-  return {};
+  return output::IncidentKindTitle(kind);
 }
 
 }  // namespace

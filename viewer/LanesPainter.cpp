@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "trace/SafeText.h"
+#include "text/Utf8.h"
 #include "viewer/Colours.h"
 
 namespace vq::viewer {
@@ -76,7 +76,7 @@ void PaintLanes(QPainter& painter, const trace::LanesDrawing& drawing, QPointF o
     FillBoxes(painter, lane.lossMarks, origin, ToQColor(trace::palette::LossMark));
     FillBoxes(painter, lane.clipMarks, origin, ToQColor(trace::palette::ClipMark));
     // The lane's name and scale in its top left corner, over what is drawn there.
-    const QString text = QString::fromStdString(trace::Utf8FromLogText(lane.label)) + "  0–" +
+    const QString text = QString::fromStdString(text::Utf8FromLogText(lane.label)) + "  0–" +
                          QString::number(lane.scaleMs) + " ms";
     const QRectF box = At(lane.box, origin);
     const QRectF label(box.left() + 3, box.top() + 1, metrics.horizontalAdvance(text) + 4,

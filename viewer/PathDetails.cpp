@@ -5,16 +5,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "output/VerdictWords.h"
 #include "trace/PathHistory.h"
-#include "trace/PathText.h"
 #include "trace/PathVerdict.h"
+#include "viewer/WindowWords.h"
 
 namespace vq::viewer {
 namespace {
-
-QString Fixed(double value) {
-  return QString::number(value, 'f', 1);
-}
 
 QString TriggerText(trace::PathTrigger trigger) {
   switch (trigger) {
@@ -36,7 +33,7 @@ QTreeWidgetItem* TraceItem(const trace::PathTrace& trace, const trace::PathVerdi
       {QString("%1  %2, %3, %4: %5")
            .arg(time, QString::fromStdString(trace.location), TriggerText(trace.trigger),
                 trace.reached ? "reached the server" : "did not reach the server",
-                QString::fromStdString(trace::PathVerdictText(verdict)))});
+                QString::fromStdString(output::PathVerdictText(verdict)))});
   for (const trace::HopFigures& hop : trace::HopsOf(trace)) {
     QStringList addresses;
     for (const std::string& address : hop.addresses) {
@@ -44,7 +41,8 @@ QTreeWidgetItem* TraceItem(const trace::PathTrace& trace, const trace::PathVerdi
     }
     item->addChild(new QTreeWidgetItem(
         {QString::number(hop.ttl), addresses.isEmpty() ? "*" : addresses.join(", "),
-         Fixed(hop.LossPct()) + " %", hop.rttMs.empty() ? "-" : Fixed(hop.MedianMs()) + " ms"}));
+         FigureText(hop.LossPct(), 1) + " %",
+         hop.rttMs.empty() ? "-" : FigureText(hop.MedianMs(), 1) + " ms"}));
   }
   return item;
 }
@@ -81,7 +79,7 @@ void PathDetails::ShowIncident(const trace::Incident& incident, const TraceDocum
     verdict_->setText("Path: no path log beside the log.");
     return;
   }
-  verdict_->setText("Where: " + QString::fromStdString(trace::WhereText(path)));
+  verdict_->setText("Where: " + QString::fromStdString(output::WhereText(path)));
   const bool byDelay = incident.kind == trace::IncidentKind::LatencySpike;
   for (const std::size_t i : path.traces) {
     const trace::PathTrace& trace = history.Traces()[i];

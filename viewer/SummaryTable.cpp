@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include "viewer/WindowWords.h"
+
 namespace vq::viewer {
 namespace {
 
@@ -13,15 +15,6 @@ QTableWidgetItem* Cell(const QString& text, bool number = true) {
   item->setTextAlignment(number ? Qt::AlignRight | Qt::AlignVCenter
                                 : Qt::AlignLeft | Qt::AlignVCenter);
   return item;
-}
-
-QString Duration(std::uint64_t seconds) {
-  if (seconds >= 86400) {
-    return QString("%1 d %2 h").arg(seconds / 86400).arg(seconds % 86400 / 3600);
-  }
-  if (seconds >= 3600) return QString("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
-  if (seconds >= 60) return QString("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
-  return QString("%1 s").arg(seconds);
 }
 
 }  // namespace
@@ -50,13 +43,13 @@ void SummaryTable::ShowSummary(const trace::TraceSummary& summary) {
     const bool answered = l.Answered();
     setItem(r, 0, Cell(QString::number(l.rank)));
     setItem(r, 1, Cell(QString::fromStdString(l.label), false));
-    setItem(r, 2, Cell(answered ? QString::number(l.mos, 'f', 2) : "–"));
-    setItem(r, 3, Cell(l.probesEst > 0 ? QString::number(l.lossPct, 'f', 2) : "–"));
+    setItem(r, 2, Cell(answered ? FigureText(l.mos, 2) : "–"));
+    setItem(r, 3, Cell(l.probesEst > 0 ? FigureText(l.lossPct, 2) : "–"));
     setItem(r, 4, Cell(answered ? QString::number(l.medianMs) : "–"));
     setItem(r, 5, Cell(answered ? QString::number(l.p95Ms) : "–"));
     setItem(r, 6, Cell(answered ? QString::number(l.maxMs) : "–"));
-    setItem(r, 7, Cell(answered ? QString::number(l.jitterMs, 'f', 1) : "–"));
-    setItem(r, 8, Cell(QString::number(l.dropsPerHour, 'f', 1)));
+    setItem(r, 7, Cell(answered ? FigureText(l.jitterMs, 1) : "–"));
+    setItem(r, 8, Cell(FigureText(l.dropsPerHour, 1)));
     setItem(r, 9, Cell(QString::number(l.lossSeconds)));
     setItem(r, 10, Cell(QString::number(l.longestOutageS)));
   }
@@ -68,7 +61,7 @@ int SummaryTable::Column(const QString& header) const {
 
 QString CoverageText(const trace::TraceSummary& summary) {
   QString text = QString("Measured %1, not measuring %2; %3 local outages (%4 s)")
-                     .arg(Duration(summary.coveredS), Duration(summary.gapS))
+                     .arg(DurationText(summary.coveredS), DurationText(summary.gapS))
                      .arg(summary.localOutages)
                      .arg(summary.localOutageS);
   if (summary.skippedLines > 0) {

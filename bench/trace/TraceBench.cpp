@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "loggen/LogGenerator.h"
+#include "output/SummaryJson.h"
 #include "tests/support/TempDir.h"
 #include "trace/Incidents.h"
 #include "trace/LogReader.h"
 #include "trace/SharedLogFile.h"
 #include "trace/Summary.h"
-#include "trace/SummaryText.h"
 #include "trace/Timeline.h"
 
 namespace {
@@ -87,7 +87,7 @@ Outcome TraceSummary(const std::string& path) {
   outcome.hourSeconds = Since(hoursStart);
   // Written where the output goes, as `--format json` does, for the peak memory with it.
   CountingStream json;
-  vq::trace::WriteSummaryJson(json, summary, hours, path);
+  vq::output::WriteSummaryJson(json, summary, hours, path);
   outcome.jsonBytes = json.Bytes();
   outcome.rows = reader.Columns().RowCount();
   outcome.incidents = summary.incidentCount;

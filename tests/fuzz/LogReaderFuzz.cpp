@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "output/SummaryJson.h"
 #include "trace/Incidents.h"
 #include "trace/LogReader.h"
 #include "trace/Summary.h"
-#include "trace/SummaryText.h"
 #include "trace/Timeline.h"
 
 namespace {
@@ -141,8 +141,8 @@ std::string Summary(const LogReader& reader) {
       },
       1);
   if (i != incidents.size()) std::abort();
-  return SummaryAsJson(Summarize(c, timeline, std::move(incidents)), SummarizeByHour(c, timeline),
-                       "log");
+  return vq::output::SummaryAsJson(Summarize(c, timeline, std::move(incidents)),
+                                   SummarizeByHour(c, timeline), "log");
 }
 
 void ExpectSame(const char* how, const std::string& whole, const std::string& other) {

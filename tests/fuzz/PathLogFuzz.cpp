@@ -20,11 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "output/PathJson.h"
+#include "output/RouteChangeText.h"
+#include "output/VerdictWords.h"
+#include "text/JsonWriter.h"
 #include "trace/Incidents.h"
 #include "trace/PathHistory.h"
 #include "trace/PathLog.h"
 #include "trace/PathLogFollower.h"
-#include "trace/PathText.h"
 #include "trace/PathVerdict.h"
 #include "trace/RouteChanges.h"
 #include "trace/paths/PathRecord.h"
@@ -32,6 +35,7 @@
 namespace {
 
 using namespace vq::trace;
+using namespace vq::output;
 
 void Check(bool holds) {
   if (!holds) std::abort();
@@ -58,8 +62,13 @@ PathLogReader ReadInPieces(std::string_view file, std::size_t pieces) {
   return reader;
 }
 
-void CheckJson(const std::string& text) {
-  // Throws, and so fails, on anything that is not JSON or not UTF-8.
+// What `write` writes must parse back; parsing throws, and so fails, on anything that is not
+// JSON or not UTF-8.
+template <class Write>
+void CheckJson(Write&& write) {
+  std::string text;
+  vq::text::JsonWriter json(text);
+  write(json);
   const nlohmann::json parsed = nlohmann::json::parse(text);
   Check(!parsed.is_discarded());
 }
@@ -176,13 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             0};
     const IncidentPath path = JudgeIncident(incident, history, labels);
     Check(path.traces.size() == history.Traces().size());
-    CheckJson(IncidentPathJson(&path));
+    CheckJson([&](vq::text::JsonWriter& json) { WriteIncidentPath(json, &path); });
     Check(!WhereText(path).empty());
   }
   for (const RouteChange& change : changes) {
     Check(change.start <= change.end);
     Check(!SameRoute(change.before, change.after));
-    CheckJson(RouteChangeJson(change, labels));
+    CheckJson([&](vq::text::JsonWriter& json) { WriteRouteChange(json, change, labels); });
     Check(!RouteChangeRow(change, labels).empty());
   }
   return 0;

@@ -7,10 +7,10 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include "output/SummaryText.h"
 #include "tests/support/TraceRun.h"
 #include "tests/trace/TraceTestSupport.h"
-#include "trace/SafeText.h"
-#include "trace/SummaryText.h"
+#include "text/Markup.h"
 
 namespace vq::test {
 namespace {
@@ -102,7 +102,7 @@ TEST_F(HtmlReportTest, AHostileLabelIsTextInTheReportAndNeverMarkup) {
   ExpectSelfContainedAndSafe(html);
   EXPECT_EQ(html.find("]]>"), std::string::npos);
   EXPECT_EQ(html.find("<!--"), std::string::npos);
-  const std::string escaped = trace::MarkupFromLogText(HostileLabel());
+  const std::string escaped = text::MarkupFromLogText(HostileLabel());
   // The summary table, the incident list and the lane's title, each the whole label.
   EXPECT_GE(Count(html, escaped), 4) << html.substr(0, 2000);
   // The file name is text from outside too.
@@ -118,7 +118,7 @@ TEST_F(HtmlReportTest, HoldsTheAnswerTheLanesTheTableAndTheWorstIncidents) {
 
   EXPECT_NE(html.find("2026-12-16 00:00:00"), std::string::npos);
   EXPECT_NE(html.find("</strong> (ranked by estimated call quality): " +
-                      trace::BestLocationInWords(s) + "."),
+                      output::BestLocationInWords(s) + "."),
             std::string::npos);
   EXPECT_NE(html.find("the worst clock hour was 03:00\xE2\x80\x93"
                       "04:00"),

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "output/SummaryText.h"
 #include "tests/trace/TraceTestSupport.h"
-#include "trace/SummaryText.h"
 
 namespace vq::test {
 namespace {
@@ -119,9 +119,9 @@ TEST_F(CallQualitySummaryTest, OwnLossMosAndRankingFromKnownLatencyJitterAndDrop
   // answered and comes last.
   const std::array<int, SeriesCount> ranking = {D, B, A, F, C, G, E};
   EXPECT_EQ(s.byRank, ranking);
-  EXPECT_EQ(trace::BestLocationInWords(s),
+  EXPECT_EQ(output::BestLocationInWords(s),
             "L4: estimated call quality 4.39 (R 92.5), median 14 ms, own loss 0.00 %");
-  EXPECT_EQ(trace::OwnLineInWords(s), "1 local outage, 20 s in all, the longest 20 s");
+  EXPECT_EQ(output::OwnLineInWords(s), "1 local outage, 20 s in all, the longest 20 s");
 }
 
 TEST_F(CallQualitySummaryTest, AnOutageNeedsThreeDropsWhereverTheyFall) {

@@ -11,11 +11,12 @@
 #include <tuple>
 
 #include "loggen/LogGenerator.h"
+#include "output/SummaryJson.h"
+#include "output/SummaryText.h"
 #include "tests/trace/PathTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
 #include "trace/Incidents.h"
-#include "trace/PathText.h"
-#include "trace/SummaryText.h"
+#include "trace/SummaryPaths.h"
 
 namespace vq::test {
 namespace {
@@ -176,9 +177,9 @@ TEST(IncidentSlicesTest, SummaryWithoutTheIncidentsKeptWritesTheSame) {
       }
       const trace::SummaryPaths* where = paths ? &*paths : nullptr;
       std::ostringstream out;
-      trace::WriteSummaryText(out, summary, "log", {}, where);
-      trace::WriteSummaryText(out, summary, "log", {.allIncidents = true}, where);
-      trace::WriteSummaryJson(out, summary, {}, "log", where);
+      output::WriteSummaryText(out, summary, "log", {}, where);
+      output::WriteSummaryText(out, summary, "log", {.allIncidents = true}, where);
+      output::WriteSummaryJson(out, summary, {}, "log", where);
       return std::pair(out.str(), summary.findAgain != nullptr);
     };
     for (const bool withPaths : {false, true}) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "output/VerdictWords.h"
 #include "tests/trace/PathTestSupport.h"
 
 namespace vq::test {
@@ -217,7 +218,7 @@ TEST(PathVerdictTest, WhereLossBegins) {
     const trace::PathTrace earlier = MakeTrace(true, c.earlier);
     const trace::PathVerdict verdict =
         trace::JudgeLoss(MakeTrace(c.reached, c.hops), c.earlier.empty() ? nullptr : &earlier);
-    EXPECT_EQ(trace::PathVerdictName(verdict.kind), std::string(trace::PathVerdictName(c.kind)));
+    EXPECT_EQ(output::PathVerdictName(verdict.kind), std::string(output::PathVerdictName(c.kind)));
     EXPECT_EQ(verdict.hop, c.hop);
     EXPECT_EQ(verdict.address, c.address);
     EXPECT_EQ(verdict.hopsTotal, c.hopsTotal);
@@ -276,7 +277,7 @@ TEST(PathVerdictTest, WhereDelayGrows) {
   for (const DelayCase& c : cases) {
     SCOPED_TRACE(c.name);
     const trace::PathVerdict verdict = trace::JudgeDelay(MakeTrace(true, c.hops), nullptr);
-    EXPECT_EQ(trace::PathVerdictName(verdict.kind), std::string(trace::PathVerdictName(c.kind)));
+    EXPECT_EQ(output::PathVerdictName(verdict.kind), std::string(output::PathVerdictName(c.kind)));
     EXPECT_EQ(verdict.hop, c.hop);
   }
 }
@@ -299,12 +300,12 @@ TEST(PathVerdictTest, PrivateAndSharedAddresses) {
 TEST(PathVerdictTest, VerdictInWords) {
   const trace::PathTrace earlier = MakeTrace(true, CleanRoute());
   EXPECT_EQ(
-      trace::PathVerdictText(trace::JudgeLoss(MakeTrace(false, {"- * * *", "- * * *"}), &earlier)),
+      output::PathVerdictText(trace::JudgeLoss(MakeTrace(false, {"- * * *", "- * * *"}), &earlier)),
       "your own network \u2014 the router at 192.168.1.1");
-  EXPECT_EQ(trace::PathVerdictText(
+  EXPECT_EQ(output::PathVerdictText(
                 trace::JudgeLoss(MakeTrace(false, {"192.168.1.1 1 1 1", "- * * *"}), &earlier)),
             "on the way: hop 2 of 4, 100.64.0.1, inside your provider's access network");
-  EXPECT_EQ(trace::PathVerdictText(trace::JudgeLoss(
+  EXPECT_EQ(output::PathVerdictText(trace::JudgeLoss(
                 MakeTrace(false, {"192.168.1.1 1 1 1", "100.64.0.1 5 5 5", "198.51.100.9 9 9 9"}),
                 &earlier)),
             "the server (hop 4, 203.0.113.50)");

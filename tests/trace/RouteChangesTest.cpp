@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "output/VerdictWords.h"
 #include "tests/trace/PathTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
 #include "trace/PathHistory.h"
@@ -199,8 +200,8 @@ TEST(IncidentPathTest, MajorityOfTheTracesTakenDuringIt) {
     traces.insert(traces.end(), c.traces.begin(), c.traces.end());
     const trace::PathHistory history(traces);
     const trace::IncidentPath path = trace::JudgeIncident(c.incident, history, labels);
-    EXPECT_EQ(trace::PathVerdictName(path.verdict.kind),
-              std::string(trace::PathVerdictName(c.kind)));
+    EXPECT_EQ(output::PathVerdictName(path.verdict.kind),
+              std::string(output::PathVerdictName(c.kind)));
     EXPECT_EQ(path.verdict.hop, c.hop);
     EXPECT_EQ(path.traces.size(), c.traced);
   }

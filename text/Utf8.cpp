@@ -1,10 +1,8 @@
-#include "trace/SafeText.h"
-
-#include <cstdio>
+#include "text/Utf8.h"
 
 #include <cstdint>
 
-namespace vq::trace {
+namespace vq::text {
 namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
@@ -16,26 +14,21 @@ constexpr char32_t Cp1252High[32] = {
     Replacement, 0x2018,      0x2019, 0x201C, 0x201D, 0x2022,      0x2013, 0x2014,
     0x02DC,      0x2122,      0x0161, 0x203A, 0x0153, Replacement, 0x017E, 0x0178};
 
+// Code points below U+10000: all that Windows-1252 reaches.
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0xE0 | (c >> 12));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
-// The length of the well-formed UTF-8 sequence at `i`, or 0 (overlong forms, surrogates and
-// values above U+10FFFF are not well-formed).
+// The length of the well-formed UTF-8 sequence at `i`, or 0.
 std::size_t SequenceLength(std::string_view s, std::size_t i) {
   const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(s[at]); };
   const std::uint8_t b = byte(i);
@@ -64,16 +57,16 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
   return length;
 }
 
-bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t length = SequenceLength(s, i);
+}  // namespace
+
+bool IsUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = SequenceLength(bytes, i);
     if (length == 0) return false;
     i += length;
   }
   return true;
 }
-
-}  // namespace
 
 std::string Utf8FromLogText(std::string_view bytes) {
   if (IsUtf8(bytes)) return std::string(bytes);
@@ -92,54 +85,4 @@ std::string Utf8FromLogText(std::string_view bytes) {
   return out;
 }
 
-std::string EscapeMarkup(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + utf8.size() / 8);
-  for (const char c : utf8) {
-    const auto b = static_cast<std::uint8_t>(c);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        if ((b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7F) {
-          AppendUtf8(out, Replacement);
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
-
-void AppendJsonString(std::string& out, std::string_view bytes) {
-  out += '"';
-  for (const char c : Utf8FromLogText(bytes)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
-}  // namespace vq::trace
+}  // namespace vq::text

@@ -32,22 +32,7 @@ SummaryPaths PathsOfSummary(const TraceSummary& summary, const PathHistory& hist
 // The series' labels as the summary has them.
 SeriesLabels LabelsOf(const TraceSummary& summary);
 
-// The "Where" cell of an incident: the verdict in words, or "unknown".
-std::string WhereText(const IncidentPath& path);
-
-// "Path log: FILE, N traces, M lines skipped".
-std::string PathLogLine(const SummaryPaths& paths);
-
-// `{verdict, hop, address, hops_total, loss_pct, traces, ...}`; "null" without a path log.
-std::string IncidentPathJson(const IncidentPath* path);
-
-// A route change as an incident of the JSON list, its label the series' where it names one.
-std::string RouteChangeJson(const RouteChange& change, const SeriesLabels& labels);
-
-// A route change's cells in the text list: start, end, duration, kind, location, peak, where.
-std::vector<std::string> RouteChangeRow(const RouteChange& change, const SeriesLabels& labels);
-
-// "1 192.168.1.1, 2 100.64.0.1, 3 203.0.113.9|203.0.113.10": a route on one line.
-std::string RouteText(const std::vector<RouteHop>& route);
+// The label of the series the route change's location names, or the path log's own.
+std::string LabelOfChange(const RouteChange& change, const SeriesLabels& labels);
 
 }  // namespace vq::trace

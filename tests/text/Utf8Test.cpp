@@ -1,6 +1,6 @@
 // Text from the log on its way into HTML, SVG and JSON.
 
-#include "trace/SafeText.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace vq::trace {
+#include "text/Markup.h"
+
+namespace vq::text {
 namespace {
 
 // Every byte a code page can put into a label.
@@ -18,7 +20,7 @@ std::string AllHighBytes() {
   return bytes;
 }
 
-TEST(SafeTextTest, BytesAboveAsciiAreReadAsWindows1252UnlessTheTextIsUtf8) {
+TEST(Utf8Test, BytesAboveAsciiAreReadAsWindows1252UnlessTheTextIsUtf8) {
   const struct {
     std::string bytes;
     std::string utf8;
@@ -40,11 +42,12 @@ TEST(SafeTextTest, BytesAboveAsciiAreReadAsWindows1252UnlessTheTextIsUtf8) {
       for (int i = 0; i < 5; ++i) want += "\xEF\xBF\xBD";
     }
     EXPECT_EQ(Utf8FromLogText(c.bytes), want) << c.bytes;
+    EXPECT_EQ(IsUtf8(c.bytes), c.bytes == c.utf8) << c.bytes;
   }
 }
 
 // What comes out is always valid UTF-8, and reading it again changes nothing.
-TEST(SafeTextTest, TheResultIsValidUtf8AndStable) {
+TEST(Utf8Test, TheResultIsValidUtf8AndStable) {
   std::string everything;
   for (int b = 1; b <= 0xFF; ++b) everything += static_cast<char>(b);
   const std::string once = Utf8FromLogText(everything);
@@ -56,7 +59,7 @@ TEST(SafeTextTest, TheResultIsValidUtf8AndStable) {
   EXPECT_EQ(Utf8FromLogText(AllHighBytes()).find("\xE2\x82\xAC"), 0u);
 }
 
-TEST(SafeTextTest, MarkupEscapingLeavesNothingThatOpensOrClosesMarkup) {
+TEST(MarkupTest, EscapingLeavesNothingThatOpensOrClosesMarkup) {
   const struct {
     std::string text;
     std::string markup;
@@ -73,7 +76,7 @@ TEST(SafeTextTest, MarkupEscapingLeavesNothingThatOpensOrClosesMarkup) {
 
 // Random bytes, as a damaged or hostile log holds them: whatever comes in, what goes into
 // markup is valid UTF-8 and holds no character that could open or close markup.
-TEST(SafeTextTest, RandomBytesBecomeValidUtf8WithoutMarkup) {
+TEST(MarkupTest, RandomBytesBecomeValidUtf8WithoutMarkup) {
   std::mt19937 random(17);
   std::uniform_int_distribution<int> byte(0, 255);
   std::uniform_int_distribution<int> length(0, 40);
@@ -123,4 +126,4 @@ TEST(SafeTextTest, JsonEscapesWhatJsonNeedsAndReadsWhatIsNotUtf8AsWindows1252) {
 }
 
 }  // namespace
-}  // namespace vq::trace
+}  // namespace vq::text

@@ -8,7 +8,7 @@
 #include "trace/RouteChanges.h"
 #include "trace/Summary.h"
 
-namespace vq::tracecli {
+namespace vq::output {
 
 // What --paths prints: per location, the route over the traces in the range as a table of
 // hops, where its loss begins, and its route changes.
@@ -23,4 +23,4 @@ struct PathsReportInput {
 
 std::string PathsAsText(const PathsReportInput& input);
 
-}  // namespace vq::tracecli
+}  // namespace vq::output

@@ -1,40 +1,15 @@
-#include "tracecli/PathsReport.h"
+#include "output/PathsText.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "trace/PathText.h"
+#include "output/RouteChangeText.h"
+#include "output/VerdictWords.h"
+#include "text/Numbers.h"
+#include "text/TextTable.h"
 #include "trace/PathVerdict.h"
 
-namespace vq::tracecli {
+namespace vq::output {
 namespace {
-
-std::string Fixed(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-// Cells padded to the widest of their column; the address column to the left.
-std::string Table(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths;
-  for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-  }
-  std::string text;
-  for (const auto& row : rows) {
-    std::string line = "  ";
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::string pad(widths[c] - row[c].size(), ' ');
-      if (c > 0) line += "  ";
-      line += c == 1 ? row[c] + pad : pad + row[c];
-    }
-    while (line.back() == ' ') line.pop_back();
-    text += line + "\n";
-  }
-  return text;
-}
 
 // The location's traces in the range as one: every probe at its TTL, each trace's hops up to
 // its own server.
@@ -62,8 +37,9 @@ trace::PathTrace Merged(const trace::PathHistory& history, const std::vector<std
   return merged;
 }
 
+// The address column to the left, the figures to the right.
 std::string HopTable(const trace::PathTrace& merged) {
-  std::vector<std::vector<std::string>> rows = {
+  std::vector<text::TextTable::Row> rows = {
       {"Hop", "Address", "Loss %", "Best ms", "Median ms", "Worst ms", "Probes"}};
   for (const trace::HopFigures& hop : trace::HopsOf(merged)) {
     std::string addresses;
@@ -71,30 +47,38 @@ std::string HopTable(const trace::PathTrace& merged) {
       addresses += (addresses.empty() ? "" : ", ") + address;
     }
     const bool any = hop.Answered() > 0;
-    rows.push_back({std::to_string(hop.ttl), any ? addresses : "*", Fixed(hop.LossPct()),
-                    any ? Fixed(hop.rttMs.front()) : "-", any ? Fixed(hop.MedianMs()) : "-",
-                    any ? Fixed(hop.rttMs.back()) : "-", std::to_string(hop.probes)});
+    rows.push_back({std::to_string(hop.ttl), any ? addresses : "*",
+                    text::FixedText(hop.LossPct(), 1),
+                    any ? text::FixedText(hop.rttMs.front(), 1) : "-",
+                    any ? text::FixedText(hop.MedianMs(), 1) : "-",
+                    any ? text::FixedText(hop.rttMs.back(), 1) : "-", std::to_string(hop.probes)});
   }
-  return Table(rows);
+  const text::Align L = text::Align::Left;
+  const text::Align R = text::Align::Right;
+  text::TextTable table({R, L, R, R, R, R, R}, "  ");
+  for (const auto& row : rows) table.Measure(row);
+  std::string lines;
+  for (const auto& row : rows) table.AppendLine(lines, row);
+  return lines;
 }
 
 std::string VerdictLines(const trace::PathVerdict& verdict, std::size_t agreeing,
                          std::size_t traces) {
-  std::string text = "  Where: " + trace::PathVerdictText(verdict);
+  std::string lines = "  Where: " + PathVerdictText(verdict);
   if (verdict.hop > 0) {
-    text += " (loss " + Fixed(verdict.lossPct) + " %; " + std::to_string(agreeing) + " of " +
-            std::to_string(traces) + " traces)";
+    lines += " (loss " + text::FixedText(verdict.lossPct, 1) + " %; " + std::to_string(agreeing) +
+             " of " + std::to_string(traces) + " traces)";
   }
-  text += "\n";
+  lines += "\n";
   if (!verdict.partlyAnswering.empty()) {
-    text += "  Answering only partly, which is no fault (it limits its own answers): hop";
-    text += verdict.partlyAnswering.size() > 1 ? "s " : " ";
+    lines += "  Answering only partly, which is no fault (it limits its own answers): hop";
+    lines += verdict.partlyAnswering.size() > 1 ? "s " : " ";
     for (std::size_t i = 0; i < verdict.partlyAnswering.size(); ++i) {
-      text += (i > 0 ? ", " : "") + std::to_string(verdict.partlyAnswering[i]);
+      lines += (i > 0 ? ", " : "") + std::to_string(verdict.partlyAnswering[i]);
     }
-    text += "\n";
+    lines += "\n";
   }
-  return text;
+  return lines;
 }
 
 }  // namespace
@@ -139,11 +123,11 @@ std::string PathsAsText(const PathsReportInput& input) {
       if (change.location != label || !input.range.Contains(change.end)) continue;
       ++count;
       changes += "    " + trace::FormatIso(change.start) + " -> " + trace::FormatIso(change.end) +
-                 ": " + trace::RouteChangeRow(change, {}).back() + "\n";
+                 ": " + RouteChangeWhere(change) + "\n";
     }
     text += "  Route changes: " + std::to_string(count) + "\n" + changes;
   }
   return text;
 }
 
-}  // namespace vq::tracecli
+}  // namespace vq::output

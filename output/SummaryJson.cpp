@@ -1,0 +1,169 @@
+#include "output/SummaryJson.h"
+
+#include <sstream>
+
+#include "output/IncidentWords.h"
+#include "output/PathJson.h"
+#include "text/JsonWriter.h"
+
+namespace vq::output {
+namespace {
+
+using text::JsonWriter;
+using trace::Incident;
+using trace::LocationSummary;
+
+// What the text holds before it is passed on: the incidents of a long noisy log add up.
+constexpr std::size_t PartBytes = 1 << 16;
+
+void WriteTime(JsonWriter& json, const std::optional<trace::LocalSeconds>& when) {
+  when ? json.String(trace::FormatIso(*when)) : json.Null();
+}
+
+void WriteLocation(JsonWriter& json, const LocationSummary& l) {
+  const bool any = l.Answered();
+  json.BeginObject();
+  json.Key("label").String(l.label);
+  json.Key("seconds").Number(l.seconds);
+  json.Key("samples").Number(l.samples);
+  json.Key("median_ms");
+  any ? json.Number(l.medianMs) : json.Null();
+  json.Key("p95_ms");
+  any ? json.Number(l.p95Ms) : json.Null();
+  json.Key("max_ms");
+  any ? json.Number(l.maxMs) : json.Null();
+  json.Key("jitter_ms");
+  any ? json.Fixed(l.jitterMs, 2) : json.Null();
+  json.Key("drops").Number(l.drops);
+  json.Key("drops_per_hour").Fixed(l.dropsPerHour, 3);
+  json.Key("loss_seconds").Number(l.lossSeconds);
+  json.Key("longest_outage_s").Number(l.longestOutageS);
+  json.Key("stray_drops").Number(l.strayDrops);
+  json.Key("probes_est").Fixed(l.probesEst, 1);
+  json.Key("loss_pct");
+  l.probesEst > 0 ? json.Fixed(l.lossPct, 4) : json.Null();
+  json.Key("r_factor");
+  any ? json.Fixed(l.rFactor, 2) : json.Null();
+  json.Key("mos");
+  any ? json.Fixed(l.mos, 3) : json.Null();
+  json.Key("rank").Number(l.rank);
+  json.EndObject();
+}
+
+void WriteHour(JsonWriter& json, const trace::HourSummary& hour) {
+  json.BeginObject();
+  json.Key("hour").Number(hour.hour);
+  json.Key("seconds").Number(hour.seconds);
+  json.Key("local_outage_s").Number(hour.localOutageS);
+  json.Key("locations").BeginArray();
+  for (const LocationSummary& l : hour.locations) {
+    json.BeginObject();
+    json.Key("label").String(l.label);
+    json.Key("seconds").Number(l.seconds);
+    json.Key("loss_pct");
+    l.probesEst > 0 ? json.Fixed(l.lossPct, 4) : json.Null();
+    json.Key("p95_ms");
+    l.Answered() ? json.Number(l.p95Ms) : json.Null();
+    json.Key("mos");
+    l.Answered() ? json.Fixed(l.mos, 3) : json.Null();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+void WriteIncident(JsonWriter& json, const trace::TraceSummary& summary, const Incident& incident,
+                   const trace::SummaryPaths* paths) {
+  json.BeginObject();
+  json.Key("kind").String(IncidentKindName(incident.kind));
+  json.Key("start").String(trace::FormatIso(incident.start));
+  json.Key("end").String(trace::FormatIso(incident.end));
+  json.Key("duration_s").Number(incident.Duration());
+  json.Key("locations").BeginArray();
+  for (const int k : incident.locations) json.String(summary.locations[k].label);
+  json.EndArray();
+  json.Key("peak_ms");
+  incident.kind == trace::IncidentKind::LatencySpike ? json.Number(incident.peakMs) : json.Null();
+  json.Key("path");
+  if (paths) {
+    const trace::IncidentPath path = paths->Where(incident);
+    WriteIncidentPath(json, &path);
+  } else {
+    WriteIncidentPath(json, nullptr);
+  }
+  json.EndObject();
+}
+
+}  // namespace
+
+void WriteSummaryJson(std::ostream& out, const trace::TraceSummary& summary,
+                      const std::vector<trace::HourSummary>& hours, const std::string& fileName,
+                      const trace::SummaryPaths* paths) {
+  std::string text;
+  const auto pass = [&] {
+    out << text;
+    text.clear();
+  };
+  JsonWriter json(text);
+  json.BeginObject();
+  json.Key("file").String(fileName);
+  json.Key("from");
+  WriteTime(json, summary.first);
+  json.Key("to");
+  WriteTime(json, summary.last);
+  json.Key("runs").Number(summary.runs);
+  json.Key("covered_s").Number(summary.coveredS);
+  json.Key("gap_s").Number(summary.gapS);
+  json.Key("local_outage_s").Number(summary.localOutageS);
+  json.Key("local_outages").Number(summary.localOutages);
+  json.Key("longest_local_outage_s").Number(summary.longestLocalOutageS);
+  json.Key("skipped_lines").Number(summary.skippedLines);
+  json.Key("first_skipped_line").NumberOrNull(summary.firstSkippedLine);
+  if (paths) {
+    json.Key("paths_file").String(paths->file);
+    json.Key("paths_traces").Number(paths->traces);
+    json.Key("paths_skipped_lines").Number(paths->skippedLines);
+  } else {
+    json.Key("paths_file").Null();
+    json.Key("paths_traces").Null();
+    json.Key("paths_skipped_lines").Null();
+  }
+  json.Key("best");
+  summary.first ? json.String(summary.locations[summary.byRank[0]].label) : json.Null();
+  json.Key("locations").BeginArray();
+  for (const int k : summary.byRank) WriteLocation(json, summary.locations[k]);
+  json.EndArray();
+  json.Key("hours").BeginArray();
+  for (const trace::HourSummary& hour : hours) WriteHour(json, hour);
+  json.EndArray();
+
+  // Route changes join the list where they start.
+  json.Key("incidents").BeginArray();
+  const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
+  const trace::SeriesLabels labels = trace::LabelsOf(summary);
+  std::size_t change = 0;
+  trace::ForEachSummaryIncident(summary, [&](const Incident& incident) {
+    for (; change < routeChanges && paths->routeChanges[change].start < incident.start; ++change) {
+      WriteRouteChange(json, paths->routeChanges[change], labels);
+    }
+    WriteIncident(json, summary, incident, paths);
+    if (text.size() > PartBytes) pass();
+  });
+  for (; change < routeChanges; ++change) {
+    WriteRouteChange(json, paths->routeChanges[change], labels);
+  }
+  json.EndArray();
+  json.EndObject();
+  text += '\n';
+  pass();
+}
+
+std::string SummaryAsJson(const trace::TraceSummary& summary,
+                          const std::vector<trace::HourSummary>& hours, const std::string& fileName,
+                          const trace::SummaryPaths* paths) {
+  std::ostringstream out;
+  WriteSummaryJson(out, summary, hours, fileName, paths);
+  return out.str();
+}
+
+}  // namespace vq::output

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "trace/Summary.h"
+#include "trace/SummaryPaths.h"
+
+namespace vq::output {
+
+// The summary, its incidents (with where each happened and the route changes, given the path
+// log's findings) and the hours of the day as one JSON object on one line; times are ISO 8601
+// local times. Written out a part at a time.
+void WriteSummaryJson(std::ostream& out, const trace::TraceSummary& summary,
+                      const std::vector<trace::HourSummary>& hours, const std::string& fileName,
+                      const trace::SummaryPaths* paths = nullptr);
+
+std::string SummaryAsJson(const trace::TraceSummary& summary,
+                          const std::vector<trace::HourSummary>& hours, const std::string& fileName,
+                          const trace::SummaryPaths* paths = nullptr);
+
+}  // namespace vq::output

@@ -1,0 +1,172 @@
+#include "output/SummaryText.h"
+
+#include <sstream>
+#include <vector>
+
+#include "output/IncidentWords.h"
+#include "output/RouteChangeText.h"
+#include "output/VerdictWords.h"
+#include "text/Numbers.h"
+#include "text/TextTable.h"
+#include "trace/WorstIncidents.h"
+
+namespace vq::output {
+namespace {
+
+using text::Align;
+using text::FixedText;
+using trace::Incident;
+using trace::IncidentKind;
+using trace::LocationSummary;
+using Row = text::TextTable::Row;
+
+std::string Number(std::uint64_t value) {
+  return std::to_string(value);
+}
+
+std::string LocationNames(const trace::TraceSummary& summary, const Incident& incident) {
+  if (incident.kind == IncidentKind::LocalOutage) return "(your own connection)";
+  std::string names;
+  for (const int k : incident.locations) {
+    if (!names.empty()) names += ", ";
+    names += summary.locations[k].label;
+  }
+  return names;
+}
+
+// "Path log: FILE, N traces, M lines skipped".
+std::string PathLogLine(const trace::SummaryPaths& paths) {
+  return "Path log: " + paths.file + ", " + std::to_string(paths.traces) +
+         (paths.traces == 1 ? " trace, " : " traces, ") + std::to_string(paths.skippedLines) +
+         " lines skipped\n";
+}
+
+void WriteLocationTable(std::ostream& out, const trace::TraceSummary& summary) {
+  const Align L = Align::Left;
+  const Align R = Align::Right;
+  text::WriteTable(
+      out, text::TextTable({R, L, R, R, R, R, R, R, R, R, R, R, R, R, R}),
+      {"Rank", "Location", "MOS", "Loss %", "Seconds", "Samples", "Median ms", "p95 ms", "Max ms",
+       "Jitter ms", "Drops", "Stray drops", "Drops/h", "Loss s", "Longest outage s"},
+      [&](const auto& take) {
+        for (int r = 0; r < trace::SeriesCount; ++r) {
+          const LocationSummary& l = summary.locations[summary.byRank[r]];
+          const bool any = l.Answered();
+          take({Number(static_cast<std::uint64_t>(l.rank)), l.label,
+                any ? FixedText(l.mos, 2) : "-", l.probesEst > 0 ? FixedText(l.lossPct, 2) : "-",
+                Number(l.seconds), Number(l.samples), any ? Number(l.medianMs) : "-",
+                any ? Number(l.p95Ms) : "-", any ? Number(l.maxMs) : "-",
+                any ? FixedText(l.jitterMs, 1) : "-", Number(l.drops), Number(l.strayDrops),
+                FixedText(l.dropsPerHour, 1), Number(l.lossSeconds), Number(l.longestOutageS)});
+        }
+      });
+}
+
+}  // namespace
+
+std::string BestLocationInWords(const trace::TraceSummary& summary) {
+  const LocationSummary& best = summary.locations[summary.byRank[0]];
+  if (!summary.first) return "no data rows";
+  if (!best.Answered()) return "no location answered";
+  return best.label + ": estimated call quality " + FixedText(best.mos, 2) + " (R " +
+         FixedText(best.rFactor, 1) + "), median " + Number(best.medianMs) + " ms, own loss " +
+         FixedText(best.lossPct, 2) + " %";
+}
+
+std::string OwnLineInWords(const trace::TraceSummary& summary) {
+  if (summary.localOutages == 0) return "no local outages";
+  return Number(summary.localOutages) +
+         (summary.localOutages == 1 ? " local outage, " : " local outages, ") +
+         Number(summary.localOutageS) + " s in all, the longest " +
+         Number(summary.longestLocalOutageS) + " s";
+}
+
+void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
+                      const std::string& fileName, TextOptions options,
+                      const trace::SummaryPaths* paths) {
+  out << "Trace of " << fileName << "\n";
+  if (!summary.first) {
+    out << "No data rows";
+    if (summary.skippedLines > 0) out << " (" << summary.skippedLines << " lines skipped)";
+    out << ".\n";
+    return;
+  }
+  out << trace::FormatIso(*summary.first) << " to " << trace::FormatIso(*summary.last) << ": "
+      << summary.runs << (summary.runs == 1 ? " run, " : " runs, ") << summary.coveredS
+      << " s measured, " << summary.gapS << " s not measured\n";
+  out << "Local outages (your own connection): " << summary.localOutages << ", "
+      << summary.localOutageS << " s\n";
+  out << "Lines skipped: " << summary.skippedLines;
+  if (summary.firstSkippedLine) out << " (first: line " << *summary.firstSkippedLine << ")";
+  out << "\n";
+  if (paths) out << PathLogLine(*paths);
+  out << "Best location: " << summary.locations[summary.byRank[0]].label << "\n\n";
+
+  WriteLocationTable(out, summary);
+  out << "\nBest: " << BestLocationInWords(summary) << "\n";
+  out << "Your own line: " << OwnLineInWords(summary) << "\n";
+
+  const std::uint64_t count = summary.incidentCount;
+  const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
+  out << "\nIncidents: " << count + routeChanges << "\n";
+  if (count == 0 && routeChanges == 0) return;
+  const bool listAll = options.allIncidents || count <= trace::WorstIncidentsListed;
+  std::vector<Incident> worst;
+  if (!listAll) {
+    if (summary.findAgain) {
+      worst = summary.incidents;  // only the worst were kept
+    } else {
+      for (const std::size_t i :
+           trace::WorstIncidents(summary.incidents, trace::WorstIncidentsListed)) {
+        worst.push_back(summary.incidents[i]);
+      }
+    }
+    out << "The " << worst.size() << " worst (longest times locations affected), in time order";
+    if (routeChanges > 0) out << ", and every route change";
+    out << "; " << count - worst.size() << " more with --incidents all:\n";
+  }
+  const trace::SeriesLabels labels = trace::LabelsOf(summary);
+  Row header = {"Start", "End", "Duration s", "Kind", "Locations", "Peak ms"};
+  // Where an incident happened is known only from a path log.
+  if (paths) header.push_back("Where");
+  const auto incidentRow = [&](const Incident& incident) {
+    Row row = {trace::FormatIso(incident.start),
+               trace::FormatIso(incident.end),
+               Number(static_cast<std::uint64_t>(incident.Duration())),
+               IncidentKindText(incident.kind),
+               LocationNames(summary, incident),
+               incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""};
+    if (paths) row.push_back(WhereText(paths->Where(incident)));
+    return row;
+  };
+  const Align L = Align::Left;
+  const Align R = Align::Right;
+  // Route changes join the list where they start.
+  text::WriteTable(out, text::TextTable({L, L, R, L, L, R, L}), header, [&](const auto& take) {
+    std::size_t change = 0;
+    const auto listed = [&](const Incident& incident) {
+      for (; change < routeChanges && paths->routeChanges[change].start < incident.start;
+           ++change) {
+        take(RouteChangeRow(paths->routeChanges[change], labels));
+      }
+      take(incidentRow(incident));
+    };
+    if (listAll) {
+      trace::ForEachSummaryIncident(summary, listed);
+    } else {
+      for (const Incident& incident : worst) listed(incident);
+    }
+    for (; change < routeChanges; ++change) {
+      take(RouteChangeRow(paths->routeChanges[change], labels));
+    }
+  });
+}
+
+std::string SummaryAsText(const trace::TraceSummary& summary, const std::string& fileName,
+                          TextOptions options, const trace::SummaryPaths* paths) {
+  std::ostringstream out;
+  WriteSummaryText(out, summary, fileName, options, paths);
+  return out.str();
+}
+
+}  // namespace vq::output

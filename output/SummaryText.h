@@ -1,0 +1,31 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "trace/Summary.h"
+#include "trace/SummaryPaths.h"
+
+namespace vq::output {
+
+struct TextOptions {
+  bool allIncidents = false;
+};
+
+// The summary table, best location first, what it means in words, and the incident list, as
+// aligned text; written as it is made. With the path log's findings, where each incident
+// happened and the route changes among them.
+void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
+                      const std::string& fileName, TextOptions options = {},
+                      const trace::SummaryPaths* paths = nullptr);
+
+std::string SummaryAsText(const trace::TraceSummary& summary, const std::string& fileName,
+                          TextOptions options = {}, const trace::SummaryPaths* paths = nullptr);
+
+// "Location Nordic-1: estimated call quality 4.39 (R 92.4), median 18 ms, own loss 0.01 %",
+// or why there is no best location.
+std::string BestLocationInWords(const trace::TraceSummary& summary);
+// "3 local outages, 95 s in all, the longest 40 s", or "no local outages".
+std::string OwnLineInWords(const trace::TraceSummary& summary);
+
+}  // namespace vq::output

@@ -1,0 +1,50 @@
+#include "output/VerdictWords.h"
+
+namespace vq::output {
+
+using trace::PathVerdictKind;
+
+const char* PathVerdictName(PathVerdictKind kind) {
+  switch (kind) {
+    case PathVerdictKind::Clean:
+      return "clean";
+    case PathVerdictKind::LocalNetwork:
+      return "local_network";
+    case PathVerdictKind::OnTheWay:
+      return "on_the_way";
+    case PathVerdictKind::Server:
+      return "server";
+    case PathVerdictKind::Unknown:
+      return "unknown";
+  }
+  return "";
+}
+
+std::string PathVerdictText(const trace::PathVerdict& verdict) {
+  const std::string address = verdict.address.value_or("address unknown");
+  switch (verdict.kind) {
+    case PathVerdictKind::Clean:
+      return "no loss on the path";
+    case PathVerdictKind::LocalNetwork:
+      return "your own network \u2014 the router at " + address;
+    case PathVerdictKind::OnTheWay: {
+      std::string text = "on the way: hop " + std::to_string(verdict.hop);
+      if (verdict.hopsTotal) text += " of " + std::to_string(*verdict.hopsTotal);
+      text += ", " + address;
+      if (verdict.accessNetwork) text += ", inside your provider's access network";
+      return text;
+    }
+    case PathVerdictKind::Server:
+      return "the server (hop " + std::to_string(verdict.hop) + ", " + address + ")";
+    case PathVerdictKind::Unknown:
+      return "unknown";
+  }
+  return {};
+}
+
+std::string WhereText(const trace::IncidentPath& path) {
+  if (path.traces.empty()) return "unknown (no trace)";
+  return PathVerdictText(path.verdict);
+}
+
+}  // namespace vq::output
