@@ -154,6 +154,23 @@ const TraceOption* Find(std::string_view name) {
   return found == std::end(Options) ? nullptr : found;
 }
 
+// What the options ask for: of the modes TraceOptions.h lists, the last one asked for.
+TraceMode ChosenMode(const std::vector<std::string>& args,
+                     const std::vector<const TraceOption*>& given, const TraceOptions& options) {
+  // Whether the window takes the run is read off the arguments as typed, up to "--": a
+  // printed output's name given as another option's value counts as well.
+  const auto typedEnd = std::find(args.begin(), args.end(), "--");
+  const bool printed = std::any_of(args.begin(), typedEnd, [](const std::string& arg) {
+    const TraceOption* option = Find(arg.substr(0, arg.find('=')));
+    return option != nullptr && option->mode >= TraceMode::Summary;
+  });
+  if (!printed) return options.png ? TraceMode::Png : TraceMode::Window;
+  TraceMode mode = TraceMode::Summary;
+  for (const TraceOption* option : given) mode = std::max(mode, option->mode);
+  if (options.format == OutputFormat::Json) mode = std::max(mode, TraceMode::Json);
+  return mode;
+}
+
 ParsedOptions Error(std::string message) {
   return {std::nullopt, std::move(message)};
 }
@@ -206,20 +223,7 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
     given.push_back(option);
   }
 
-  for (const TraceOption* option : given) options.mode = std::max(options.mode, option->mode);
-  if (options.format == OutputFormat::Json) options.mode = std::max(options.mode, TraceMode::Json);
-  // Whether the window takes the run is read off the arguments as typed, up to "--": a
-  // printed output's name given as another option's value counts as well.
-  const auto typedEnd = std::find(args.begin(), args.end(), "--");
-  const bool printed = std::any_of(args.begin(), typedEnd, [](const std::string& arg) {
-    const TraceOption* option = Find(arg.substr(0, arg.find('=')));
-    return option != nullptr && option->mode >= TraceMode::Summary;
-  });
-  if (printed) {
-    options.mode = std::max(options.mode, TraceMode::Summary);
-  } else {
-    options.mode = options.png ? TraceMode::Png : TraceMode::Window;
-  }
+  options.mode = ChosenMode(args, given, options);
   const auto asked = [&](std::string_view name) {
     return std::any_of(given.begin(), given.end(),
                        [&](const TraceOption* option) { return option->name == name; });
@@ -241,7 +245,10 @@ std::string TraceUsage(bool withWindow) {
   std::string usage(UsageStart);
   for (const TraceOption& option : Options) usage += option.usage;
   usage += UsageEnd;
-  if (withWindow) (usage += '\n') += WindowUsage;
+  if (withWindow) {
+    usage += '\n';
+    usage += WindowUsage;
+  }
   return usage;
 }
 
