@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/JsonWriter.h"
 #include "text/Markup.h"
 
 namespace vq::text {
@@ -99,7 +100,7 @@ TEST(MarkupTest, RandomBytesBecomeValidUtf8WithoutMarkup) {
   }
 }
 
-TEST(SafeTextTest, JsonEscapesWhatJsonNeedsAndReadsWhatIsNotUtf8AsWindows1252) {
+TEST(JsonStringTest, JsonEscapesWhatJsonNeedsAndReadsWhatIsNotUtf8AsWindows1252) {
   struct Case {
     std::string text;
     std::string json;

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "trace/SafeText.h"
+#include "text/JsonWriter.h"
 
 namespace vq::trace {
 namespace {
@@ -22,11 +21,8 @@ constexpr int MaxTtl = 255;
 // Labels, names and addresses reach terminals, HTML and JSON: nothing that steers them.
 constexpr std::size_t MaxTextBytes = 255;
 
-std::string RttText(double ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", ms < 0 ? 0.0 : ms);
-  return text;
-}
+// Microseconds: what the kernel's stamps resolve on both sides.
+constexpr int RttDecimals = 3;
 
 bool PlainText(const std::string& text) {
   return !text.empty() && text.size() <= MaxTextBytes &&
@@ -98,34 +94,39 @@ std::optional<PathTrigger> PathTriggerNamed(std::string_view name) {
 }
 
 std::string WritePathLine(const PathRecord& record) {
-  std::string line =
-      "{\"time\":\"" + FormatZonedIso(record.time, record.utcOffsetMinutes) + "\",\"location\":";
-  AppendJsonString(line, record.location);
-  line += ",\"host\":";
-  AppendJsonString(line, record.host);
-  line += ",\"address\":";
-  AppendJsonString(line, record.address);
-  line += ",\"trigger\":\"" + std::string(PathTriggerName(record.trigger)) + "\"";
-  line += std::string(",\"protocol\":\"") + (record.icmp ? IcmpName : UdpName) + "\"";
-  line += std::string(",\"reached\":") + (record.reached ? "true" : "false");
-  line += ",\"hops\":[";
-  for (std::size_t i = 0; i < record.hops.size(); ++i) {
-    const PathHop& hop = record.hops[i];
-    if (i > 0) line += ',';
-    line += "{\"ttl\":" + std::to_string(hop.ttl) + ",\"address\":";
-    if (hop.address) {
-      AppendJsonString(line, *hop.address);
-    } else {
-      line += "null";
+  std::string line;
+  text::JsonWriter json(line);
+  json.BeginObject()
+      .Key("time")
+      .String(FormatZonedIso(record.time, record.utcOffsetMinutes))
+      .Key("location")
+      .String(record.location)
+      .Key("host")
+      .String(record.host)
+      .Key("address")
+      .String(record.address)
+      .Key("trigger")
+      .String(PathTriggerName(record.trigger))
+      .Key("protocol")
+      .String(record.icmp ? IcmpName : UdpName)
+      .Key("reached")
+      .Bool(record.reached)
+      .Key("hops")
+      .BeginArray();
+  for (const PathHop& hop : record.hops) {
+    json.BeginObject().Key("ttl").Number(hop.ttl).Key("address").StringOrNull(hop.address);
+    json.Key("rtt_ms").BeginArray();
+    for (const std::optional<double>& rtt : hop.rttMs) {
+      // Never the locale's decimal comma: the measuring program runs under the user's locale.
+      if (rtt) {
+        json.Fixed(*rtt < 0 ? 0.0 : *rtt, RttDecimals);
+      } else {
+        json.Null();
+      }
     }
-    line += ",\"rtt_ms\":[";
-    for (std::size_t j = 0; j < hop.rttMs.size(); ++j) {
-      if (j > 0) line += ',';
-      line += hop.rttMs[j] ? RttText(*hop.rttMs[j]) : "null";
-    }
-    line += "]}";
+    json.EndArray().EndObject();
   }
-  line += "]}";
+  json.EndArray().EndObject();
   return line;
 }
 

@@ -44,8 +44,8 @@ struct PathRecord {
 };
 
 // The record as one JSON object on one line, without the line end. Round trips are written in
-// milliseconds to three decimals (a negative one as 0); the texts may hold any bytes (see
-// AppendJsonString).
+// milliseconds to three decimals with a point whatever the locale (a negative one as 0); the
+// texts may hold any bytes (see text::AppendJsonString).
 std::string WritePathLine(const PathRecord& record);
 
 // One line of the path log as a record; nothing when it is not one (torn, garbage, a field

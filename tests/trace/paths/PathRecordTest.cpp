@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/TempDir.h"
 #include "tests/trace/PathTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
-#include "trace/SafeText.h"
+#include "text/JsonWriter.h"
+#include "text/Utf8.h"
 
 namespace vq::test {
 namespace {
@@ -99,6 +105,39 @@ TEST(PathLineWriting, RoundTripsToTheMicrosecondAndNeverBelowZero) {
       << line;
 }
 
+#ifndef _WIN32
+// The measuring program runs under the user's locale (Qt sets it from the environment), where
+// printf's "%f" would write "0,250": three round trips would read back as six.
+TEST(PathLineWriting, APointForTheDecimalsWhateverTheLocale) {
+  TempDir folder;
+  const std::string compiled = (folder.Path() / "de_DE.UTF-8").string();
+  const std::string build = "localedef -i de_DE -f UTF-8 '" + compiled + "' >/dev/null 2>&1";
+  const bool built = std::system(build.c_str()) == 0;
+  const char* ci = std::getenv("CI");
+  if (!built && !(ci != nullptr && std::string(ci) == "true")) {
+    GTEST_SKIP() << "localedef cannot build de_DE here (Debian's locales package)";
+  }
+  ASSERT_TRUE(built) << build;
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_EQ(setenv("LOCPATH", folder.Path().c_str(), 1), 0);
+  const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  std::string line;
+  if (comma) {
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.3f", 0.25);
+    EXPECT_STREQ(printed, "0,250");  // the locale is really in force
+    line = WritePathLine(SampleRecord());
+  }
+  std::setlocale(LC_NUMERIC, before.c_str());
+  unsetenv("LOCPATH");
+  ASSERT_TRUE(comma);
+  EXPECT_NE(line.find("\"rtt_ms\":[0.250,0.500,12.346]"), std::string::npos) << line;
+  const std::optional<PathRecord> back = ParsePathLine(line);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, SampleRecord());
+}
+#endif
+
 TEST(PathLineWriting, AnyBytesAtAllMakeOneCleanLine) {
   std::mt19937 random(18);
   for (int round = 0; round < 2000; ++round) {
@@ -111,7 +150,7 @@ TEST(PathLineWriting, AnyBytesAtAllMakeOneCleanLine) {
     ASSERT_TRUE(IsCleanUtf8(line)) << testing::PrintToString(text);
     // The string ends where its closing quote is: every quote inside is escaped.
     std::string label;
-    trace::AppendJsonString(label, text);
+    text::AppendJsonString(label, text);
     ASSERT_EQ(label.front(), '"');
     for (std::size_t i = 1; i + 1 < label.size(); ++i) {
       if (label[i] == '\\') {
@@ -122,7 +161,7 @@ TEST(PathLineWriting, AnyBytesAtAllMakeOneCleanLine) {
     }
     // What the reader takes of it is the text as UTF-8, nothing else.
     if (const auto back = ParsePathLine(line)) {
-      EXPECT_EQ(back->location, trace::Utf8FromLogText(text)) << testing::PrintToString(text);
+      EXPECT_EQ(back->location, text::Utf8FromLogText(text)) << testing::PrintToString(text);
     }
   }
 }
