@@ -49,7 +49,7 @@ void PathWatchSchedule::NoteOutages(std::int64_t nowNs, const OutageTick& outage
     localDue_ = true;
 }
 
-std::optional<TraceRequest> PathWatchSchedule::Tick(std::int64_t nowNs, const OutageTick& outages) {
+std::optional<RouteRequest> PathWatchSchedule::Tick(std::int64_t nowNs, const OutageTick& outages) {
   NoteOutages(nowNs, outages);
   for (LocationIndex k = 1; k <= LocationCount; ++k) {
     Location& location = locations_[k];
@@ -62,12 +62,12 @@ std::optional<TraceRequest> PathWatchSchedule::Tick(std::int64_t nowNs, const Ou
   return Pick(nowNs, outages.localOutage);
 }
 
-std::optional<TraceRequest> PathWatchSchedule::Pick(std::int64_t nowNs, bool localOn) {
+std::optional<RouteRequest> PathWatchSchedule::Pick(std::int64_t nowNs, bool localOn) {
   if (running_) return std::nullopt;
   if (lastEndNs_ && nowNs - *lastEndNs_ < MinTraceGapS * NsPerS) return std::nullopt;
-  std::optional<TraceRequest> pick;
+  std::optional<RouteRequest> pick;
   if (localDue_) {
-    pick = TraceRequest{localTurn_, trace::PathTrigger::LocalOutage};
+    pick = RouteRequest{localTurn_, trace::PathTrigger::LocalOutage};
     localTurn_ = localTurn_ % LocationCount + 1;
     localDue_ = false;
     lastLocalTraceNs_ = nowNs;
@@ -92,12 +92,12 @@ std::optional<TraceRequest> PathWatchSchedule::Pick(std::int64_t nowNs, bool loc
       location.lossDue = false;
       location.lastLossTraceNs = nowNs;
       ++location.lossTraces;
-      pick = TraceRequest{oldest, trace::PathTrigger::LocationLoss};
+      pick = RouteRequest{oldest, trace::PathTrigger::LocationLoss};
     } else {
       for (LocationIndex k = 1; k <= LocationCount && !pick; ++k) {
         if (!locations_[k].scheduleDue) continue;
         locations_[k].scheduleDue = false;
-        pick = TraceRequest{k, trace::PathTrigger::Schedule};
+        pick = RouteRequest{k, trace::PathTrigger::Schedule};
       }
     }
   }

@@ -5,7 +5,7 @@
 
 #include "measure/MeasurementBoard.h"
 #include "measure/OutageTracker.h"
-#include "measure/TraceRequest.h"
+#include "measure/RouteRequest.h"
 
 namespace vq {
 
@@ -29,7 +29,7 @@ class PathWatchSchedule {
 
   // A tick: the losses and outages that started and ended at it, and who dropped. Returns the
   // trace to start now, if any; the caller must start it.
-  std::optional<TraceRequest> Tick(std::int64_t nowNs, const OutageTick& outages);
+  std::optional<RouteRequest> Tick(std::int64_t nowNs, const OutageTick& outages);
   // The trace handed out last has ended.
   void TraceEnded(std::int64_t nowNs);
 
@@ -45,7 +45,7 @@ class PathWatchSchedule {
   };
 
   void NoteOutages(std::int64_t nowNs, const OutageTick& outages);
-  std::optional<TraceRequest> Pick(std::int64_t nowNs, bool localOutage);
+  std::optional<RouteRequest> Pick(std::int64_t nowNs, bool localOutage);
 
   LocationArray<Location> locations_{};
   bool running_ = false;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "platform/Clock.h"
-#include "report/AnalyticsLog.h"
-#include "report/ReportTick.h"
+#include "live/AnalyticsLog.h"
+#include "live/ReportTick.h"
 
 namespace vq {
 namespace {

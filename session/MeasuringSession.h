@@ -10,8 +10,8 @@
 #include "measure/OutageTracker.h"
 #include "measure/PingThread.h"
 #include "platform/RegionalSettings.h"
-#include "report/DocumentsPath.h"
-#include "report/MetricsExport.h"
+#include "live/DocumentsPath.h"
+#include "live/MetricsExport.h"
 #include "session/PathWatch.h"
 
 namespace vq {
@@ -44,7 +44,7 @@ struct MeasuredSecond {
 // metrics export, with the one-second tick that reports, logs and publishes. It knows no
 // window: its owner starts and stops it, calls Tick once a second and shows the report.
 // Every call comes from one thread, the owner's. The workers share only the board with it
-// (MeasurementBoard says who writes what) and the tracer only its mailbox (TPathTracer).
+// (MeasurementBoard says who writes what) and the tracer only its mailbox (TRouteTracer).
 class MeasuringSession {
  public:
   explicit MeasuringSession(SessionEnvironment environment);

@@ -14,7 +14,7 @@ PathWatch::PathWatch(DocumentsPathFn documents) : documents_(std::move(documents
 void PathWatch::Start() {
   if (tracer_) return;
   try {
-    tracer_ = std::make_unique<TPathTracer>();
+    tracer_ = std::make_unique<TRouteTracer>();
     tracer_->Launch();
   } catch (const std::system_error&) {
     tracer_.reset();
@@ -44,7 +44,7 @@ void PathWatch::Tick(std::int64_t nowNs, const OutageTick& outages,
   if (!tracer_ || !schedule_ || !log_) return;
   try {
     LogFinishedTraces(tracer_->TakeFinished());
-    const std::optional<TraceRequest> due = schedule_->Tick(nowNs, outages);
+    const std::optional<RouteRequest> due = schedule_->Tick(nowNs, outages);
     if (due) {
       tracer_->Start({*due, board.LocationLabel[due->location], board.ServerHost[due->location]});
     }
@@ -53,10 +53,10 @@ void PathWatch::Tick(std::int64_t nowNs, const OutageTick& outages,
   }
 }
 
-void PathWatch::LogFinishedTraces(const std::vector<FinishedTrace>& traces) noexcept {
+void PathWatch::LogFinishedTraces(const std::vector<FinishedRoute>& traces) noexcept {
   if (!schedule_ || !log_) return;
   try {
-    for (const FinishedTrace& finished : traces) {
+    for (const FinishedRoute& finished : traces) {
       schedule_->TraceEnded(finished.endedMonoNs);
       if (finished.trace) log_->Append(*finished.trace);
     }

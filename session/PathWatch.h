@@ -6,10 +6,10 @@
 
 #include "measure/MeasurementBoard.h"
 #include "measure/OutageTracker.h"
-#include "measure/PathTracer.h"
+#include "measure/RouteTracer.h"
 #include "measure/PathWatchSchedule.h"
-#include "report/DocumentsPath.h"
-#include "report/PathLog.h"
+#include "live/DocumentsPath.h"
+#include "live/PathLog.h"
 
 namespace vq {
 
@@ -36,10 +36,10 @@ class PathWatch {
   void Tick(std::int64_t nowNs, const OutageTick& outages, const MeasurementBoard& board) noexcept;
 
  private:
-  void LogFinishedTraces(const std::vector<FinishedTrace>& traces) noexcept;
+  void LogFinishedTraces(const std::vector<FinishedRoute>& traces) noexcept;
 
   DocumentsPathFn documents_;
-  std::unique_ptr<TPathTracer> tracer_;
+  std::unique_ptr<TRouteTracer> tracer_;
   std::unique_ptr<PathWatchSchedule> schedule_;
   std::unique_ptr<PathLog> log_;
 };

@@ -370,7 +370,7 @@ std::optional<QString> TraceWindow::SaveReport(const QString& path) const {
 
 void TraceWindow::ChooseAndSaveReport() {
   const QString path = QFileDialog::getSaveFileName(
-      this, "Save report", documentsFolder_ + "/vq_report.html", "HTML (*.html)");
+      this, "Save report", documentsFolder_ + "/vq_live.html", "HTML (*.html)");
   if (path.isEmpty()) return;
   if (const auto error = SaveReport(path)) {
     QMessageBox::warning(this, "Velquor Trace", "Cannot write " + path + ": " + *error);

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "measure/MeasurementBoard.h"
-#include "measure/PathProber.h"
+#include "measure/RouteProber.h"
 #include "measure/PathWatchSchedule.h"
 #include "measure/PingThread.h"
 #include "measure/ProbeRules.h"
@@ -135,13 +135,13 @@ void Print(const char* phase, int delayMs, const Figures& f) {
 }
 
 // The path prober tracing back to back, MinTraceGapS apart, until destroyed.
-class BusyPathProber {
+class BusyRouteProber {
  public:
-  BusyPathProber()
+  BusyRouteProber()
       : answering_(IaxResponder::Mode::Pong, std::chrono::milliseconds{5}),
         silent_(IaxResponder::Mode::Silent),
         thread_([this] { Run(); }) {}
-  ~BusyPathProber() {
+  ~BusyRouteProber() {
     stop_.store(true);
     thread_.join();
     std::printf("path prober: %d traces beside the workers\n", traces_);
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
   }
   const int delays[] = {0, 5, 50, 500};
   std::printf("path watch: %s\n", pathWatch ? "on, tracing back to back" : "off");
-  std::unique_ptr<BusyPathProber> prober;
-  if (pathWatch) prober = std::make_unique<BusyPathProber>();
+  std::unique_ptr<BusyRouteProber> prober;
+  if (pathWatch) prober = std::make_unique<BusyRouteProber>();
 
   for (const bool loaded : {false, true}) {
     std::atomic<bool> stop{false};

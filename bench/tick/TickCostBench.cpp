@@ -24,9 +24,9 @@
 #include "measure/ProbeRules.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
-#include "report/AnalyticsLog.h"
-#include "report/MetricsExport.h"
-#include "report/ReportTick.h"
+#include "live/AnalyticsLog.h"
+#include "live/MetricsExport.h"
+#include "live/ReportTick.h"
 #include "tests/support/TempDir.h"
 
 namespace {

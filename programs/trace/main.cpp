@@ -8,7 +8,7 @@
 #include "platform/DocumentsFolder.h"
 #include "platform/RegionalSettings.h"
 #include "programs/trace/TraceProgram.h"
-#include "report/AnalyticsLog.h"
+#include "live/AnalyticsLog.h"
 #include "trace/DateText.h"
 #ifdef _WIN32
 #include "programs/trace/windows/DesktopStart.h"

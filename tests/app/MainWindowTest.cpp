@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "report/AnalyticsLog.h"
+#include "live/AnalyticsLog.h"
 #include "tests/app/MeasuringWindow.h"
 #include "toolkit/SystemCloseRequests.h"
 

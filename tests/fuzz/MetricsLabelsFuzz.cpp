@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/MetricsText.h"
+#include "live/MetricsText.h"
 
 namespace {
 

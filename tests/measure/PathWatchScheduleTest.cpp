@@ -13,7 +13,7 @@ constexpr std::int64_t S = 1'000'000'000;
 
 // The schedule as the session drives it: every tick through the outage tracker first.
 struct TrackedSchedule {
-  std::optional<TraceRequest> Tick(std::int64_t nowNs, const LocationArray<Counter>& counts,
+  std::optional<RouteRequest> Tick(std::int64_t nowNs, const LocationArray<Counter>& counts,
                                    bool quorum) {
     return schedule.Tick(nowNs, tracker.Tick(nowNs, counts, quorum));
   }
@@ -25,7 +25,7 @@ struct TrackedSchedule {
 
 struct Started {
   std::int64_t atS;
-  TraceRequest request;
+  RouteRequest request;
 };
 
 // Runs the schedule over one tick a second for `seconds`, every trace lasting `traceS`.

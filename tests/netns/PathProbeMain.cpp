@@ -7,10 +7,10 @@
 #include <exception>
 #include <string>
 
-#include "measure/PathProber.h"
+#include "measure/RouteProber.h"
 #include "measure/PingThread.h"
 #include "measure/ProbeRules.h"
-#include "measure/TraceFields.h"
+#include "measure/RouteFields.h"
 #include "platform/UdpClient.h"
 #include "trace/paths/PathRecord.h"
 
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     vq::trace::PathRecord record;
     record.host = argv[1];
     record.location = argc > 2 ? argv[2] : argv[1];
-    vq::StampTraceStart(record);
+    vq::StampRouteStart(record);
     const std::uint32_t address = vq::ResolveIPv4(record.host);
     record.address = vq::AddressText(address);
     vq::PathProbeSocket socket(address, vq::IaxPort, vq::PokeFrame);

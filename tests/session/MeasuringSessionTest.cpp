@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "report/MetricsExport.h"
-#include "report/PathLog.h"
+#include "live/MetricsExport.h"
+#include "live/PathLog.h"
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
 #include "trace/LogNames.h"

@@ -5,8 +5,8 @@
 
 #include "measure/MeasurementBoard.h"
 #include "platform/RegionalSettings.h"
-#include "report/AnalyticsLog.h"
-#include "tests/report/ReportTestSupport.h"
+#include "live/AnalyticsLog.h"
+#include "tests/live/ReportTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
 
 namespace vq::test {

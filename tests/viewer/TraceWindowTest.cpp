@@ -9,7 +9,7 @@
 #include "measure/MeasurementBoard.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
-#include "report/AnalyticsLog.h"
+#include "live/AnalyticsLog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceRun.h"
 #include "viewer/IncidentList.h"

@@ -9,12 +9,12 @@ namespace vq::traceprogram {
 bool StartedWithConsoleOfItsOwn();
 
 // What a start from the desktop does: the report of the default log written to
-// vq_report.html beside it and opened in the default browser; a log that cannot be read, or
+// vq_live.html beside it and opened in the default browser; a log that cannot be read, or
 // a report that cannot be written, is told in a message box. Returns the exit status.
 // VQ_REPORT_NO_OPEN set in the environment leaves the browser closed (the checks under Wine).
 int RunDesktopReport(const tracecli::TraceEnvironment& environment);
 
 // The name of the report a desktop start writes.
-inline constexpr const char* DesktopReportName = "vq_report.html";
+inline constexpr const char* DesktopReportName = "vq_live.html";
 
 }  // namespace vq::traceprogram

@@ -15,7 +15,7 @@
 #include "app/SDIMAIN.h"
 #include "platform/Clock.h"
 #include "platform/DocumentsFolder.h"
-#include "report/AnalyticsLog.h"
+#include "live/AnalyticsLog.h"
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/SystemCloseRequests.h"

@@ -1,0 +1,79 @@
+#include "measure/RouteProber.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/Clock.h"
+#include "platform/UdpClient.h"
+
+namespace vq {
+namespace {
+
+constexpr std::int64_t NsPerMs = 1'000'000;
+// How long one wait lasts at most, so that a stop is heard within it.
+constexpr std::int64_t StopCheckNs = 100 * NsPerMs;
+
+struct Sent {
+  int ttl;
+  std::int64_t expiresNs;
+};
+
+}  // namespace
+
+double AnswerRttMs(const PathAnswer& answer) {
+  if (answer.systemRttMs) return *answer.systemRttMs;
+  const ProbeClocks clocks{answer.sentMonoNs, answer.sentRealNs, answer.seenMonoNs,
+                           answer.seenRealNs};
+  const ElapsedTime elapsed = MeasureElapsed(clocks, std::nullopt, answer.arrivalRealNs);
+  return static_cast<double>(elapsed.ns) / NsPerMs;
+}
+
+void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<bool>& stop,
+               trace::PathRecord& record) {
+  RoutePlan plan;
+  while (!stop.load() && plan.NextRound()) {
+    std::map<int, Sent> open;  // by probe number
+    int nextTtl = 1;
+    std::int64_t nextSendNs = MonotonicNowNs();
+    while (!stop.load()) {
+      const std::int64_t now = MonotonicNowNs();
+      const bool mayAddTtl = nextTtl <= plan.Limit();
+      if (mayAddTtl && now >= nextSendNs) {
+        plan.NoteSent(nextTtl);
+        try {
+          open[socket.Send(nextTtl)] = {nextTtl, now + RouteAnswerWaitMs * NsPerMs};
+        } catch (const ESocketError&) {
+          // Left unanswered: the plan holds the probe with no round trip.
+        }
+        ++nextTtl;
+        nextSendNs = now + RouteProbeSpacingMs * NsPerMs;
+        continue;
+      }
+      for (auto it = open.begin(); it != open.end();) {
+        it = it->second.expiresNs <= now ? open.erase(it) : std::next(it);
+      }
+      if (open.empty() && !mayAddTtl) break;
+      std::int64_t deadline = now + StopCheckNs;
+      if (mayAddTtl) deadline = std::min(deadline, nextSendNs);
+      for (const auto& [number, sent] : open) deadline = std::min(deadline, sent.expiresNs);
+      if (open.empty()) {
+        SleepUntilMonotonicNs(deadline);
+        continue;
+      }
+      for (const PathAnswer& answer : socket.Collect(deadline)) {
+        const auto it = open.find(answer.probe);
+        if (it == open.end()) continue;
+        const bool fromServer = answer.from == target;
+        plan.NoteAnswer(plan.Round(), it->second.ttl, answer.from, fromServer,
+                        answer.kind == PathAnswerKind::Unreachable, AnswerRttMs(answer));
+        open.erase(it);
+      }
+    }
+    socket.Forget();
+  }
+  record.icmp = PathProbeSocket::SendsIcmp();
+  record.reached = plan.Reached();
+  record.hops = plan.Hops();
+}
+
+}  // namespace vq
