@@ -33,7 +33,7 @@ std::uint64_t ReadLogFile(const std::string& path, LogReader& reader, std::uint6
   // A big stretch is read in two halves at once, the later one by a reader of its own that
   // is then joined on; where they cannot be joined, the later half is read again here.
   if (const std::optional<std::uint64_t> split = SplitPoint(file, start, size, splitAbove)) {
-    LogReader later(reader.Columns().PreferredOrder(), reader.Columns().LatencyChunkRows());
+    LogReader later = reader.ForLaterPart();
     RunSideBySide(
         [&] {
           SharedLogFile own = SharedLogFile::Open(path);

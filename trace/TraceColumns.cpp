@@ -12,7 +12,7 @@ const SeriesLabels& BuiltInSeriesLabels() {
 std::size_t TraceColumns::MemoryBytes() const {
   return latencies_.MemoryBytes() + blocks_.capacity() * sizeof(Block) +
          drops_.capacity() * sizeof(DropSecond) + runs_.capacity() * sizeof(Run) +
-         dates_.capacity() * sizeof(DateEntry);
+         dates_.entries.capacity() * sizeof(DateEntry);
 }
 
 }  // namespace vq::trace

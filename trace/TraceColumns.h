@@ -53,10 +53,16 @@ struct DateEntry {
   std::uint32_t shape;  // index into TraceColumns::Shapes()
 };
 
+// The distinct date texts of a log, each once, and their shapes.
+struct LogDates {
+  std::vector<DateEntry> entries;
+  std::vector<DateShape> shapes;
+};
+
 // The log, second by second, kept compactly: the latencies packed in chunks of rows (about a
 // byte a value, no reallocation of the bulk as it grows), the rows with drops apart (they are
 // rare), times as blocks of consecutive seconds, and the few distinct dates. Filled by
-// LogReader, read by the analysis.
+// ColumnBuilder as LogReader reads, read by the analysis.
 class TraceColumns {
  public:
   static constexpr RowIndex ChunkRows = LatencyStore::DefaultChunkRows;
@@ -81,36 +87,29 @@ class TraceColumns {
   const std::vector<Run>& Runs() const { return runs_; }
   const std::vector<DropSecond>& DropSeconds() const { return drops_; }
   const std::vector<SeriesLabels>& Labels() const { return labels_; }
-  const std::vector<DateEntry>& Dates() const { return dates_; }
-  const std::vector<DateShape>& Shapes() const { return shapes_; }
+  const std::vector<DateEntry>& Dates() const { return dates_.entries; }
+  const std::vector<DateShape>& Shapes() const { return dates_.shapes; }
 
   std::uint64_t SkippedLines() const { return skippedLines_; }
   std::optional<std::uint64_t> FirstSkippedLine() const { return firstSkippedLine_; }
 
   // The reader's own preference where day and month stay ambiguous.
   std::optional<DateOrder> PreferredOrder() const { return preferredOrder_; }
-  void SetPreferredOrder(std::optional<DateOrder> order) { preferredOrder_ = order; }
   // When the file was last written, on the local clock: its last row was written up to then.
   std::optional<LocalSeconds> FileModified() const { return fileModified_; }
 
   std::size_t MemoryBytes() const;
 
  private:
-  friend class LogReader;
-
-  void AppendRow(const std::array<std::uint16_t, SeriesCount>& latency) {
-    latencies_.Append(latency);
-  }
-  // Moves the latencies of `other` behind this one's; nothing is copied.
-  void AppendLatencies(TraceColumns& other) { latencies_.Append(std::move(other.latencies_)); }
+  // Everything but the builder only reads them.
+  friend class ColumnBuilder;
 
   LatencyStore latencies_;
   std::vector<Block> blocks_;
   std::vector<Run> runs_;
   std::vector<DropSecond> drops_;
   std::vector<SeriesLabels> labels_;
-  std::vector<DateEntry> dates_;
-  std::vector<DateShape> shapes_;
+  LogDates dates_;
   std::uint64_t skippedLines_ = 0;
   std::optional<std::uint64_t> firstSkippedLine_;
   std::optional<DateOrder> preferredOrder_;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "output/SummaryJson.h"
+#include "tests/fuzz/ReaderText.h"
 #include "trace/Incidents.h"
 #include "trace/LogReader.h"
 #include "trace/Summary.h"
@@ -31,20 +32,9 @@
 namespace {
 
 using namespace vq::trace;
-
-// The bytes in a buffer of exactly their size, so that AddressSanitizer sees a read past them.
-class ExactBytes {
- public:
-  explicit ExactBytes(std::string_view bytes)
-      : size_(bytes.size()), data_(std::make_unique<char[]>(bytes.size())) {
-    std::copy(bytes.begin(), bytes.end(), data_.get());
-  }
-  std::string_view View() const { return {data_.get(), size_}; }
-
- private:
-  std::size_t size_;
-  std::unique_ptr<char[]> data_;
-};
+using vq::fuzz::Describe;
+using vq::fuzz::ExactBytes;
+using vq::fuzz::ExpectSame;
 
 // Reads `bytes` on with `reader` as ReadLogFile does with a block: what was left unread last
 // time comes first; returns the bytes still unread.
@@ -54,72 +44,6 @@ std::string ReadPiece(LogReader& reader, std::string held, std::string_view byte
   const std::size_t used = reader.ReadLines(buffer.View());
   if (used > held.size()) std::abort();
   return held.substr(used);
-}
-
-template <typename T>
-void Put(std::string& out, const char* name, const T& value) {
-  out += name;
-  out += '=';
-  out += std::to_string(value);
-  out += ' ';
-}
-
-// Everything the reader keeps and the summary made from it, as text to compare.
-std::string Describe(const LogReader& reader) {
-  const TraceColumns& c = reader.Columns();
-  std::string out;
-  Put(out, "offset", reader.Offset());
-  Put(out, "lines", reader.LinesRead());
-  Put(out, "rows", c.RowCount());
-  Put(out, "skipped", c.SkippedLines());
-  Put(out, "firstSkipped", c.FirstSkippedLine().value_or(0));
-  out += "\nlatency ";
-  for (RowIndex row = 0; row < c.RowCount(); ++row) {
-    for (int k = 0; k < SeriesCount; ++k) Put(out, "", c.Latency(k, row));
-  }
-  // A stretch at a time, as the analysis reads them, the same as one at a time.
-  std::vector<std::uint16_t> stretch(c.RowCount());
-  for (int k = 0; k < SeriesCount; ++k) {
-    for (RowIndex row = 0; row < c.RowCount();) {
-      const RowIndex n = c.ReadLatencies(k, row, 1 + row % 300, stretch.data() + row);
-      if (n == 0) std::abort();
-      row += n;
-    }
-    for (RowIndex row = 0; row < c.RowCount(); ++row) {
-      if (stretch[row] != c.Latency(k, row)) std::abort();
-    }
-  }
-  for (const Block& b : c.Blocks()) {
-    out += "\nblock ";
-    Put(out, "date", b.date);
-    Put(out, "shift", b.dayShift);
-    Put(out, "second", b.firstSecondOfDay);
-    Put(out, "first", b.firstRow);
-    Put(out, "rows", b.rows);
-  }
-  for (const Run& r : c.Runs()) {
-    out += "\nrun ";
-    Put(out, "first", r.firstRow);
-    Put(out, "header", r.hasHeader);
-    for (const std::string& label : c.Labels()[r.labels]) out += label + "|";
-  }
-  for (const DropSecond& d : c.DropSeconds()) {
-    out += "\ndrop ";
-    Put(out, "row", d.row);
-    for (const auto rise : d.rise) Put(out, "", rise);
-  }
-  for (const DateEntry& d : c.Dates()) {
-    out += "\ndate ";
-    Put(out, "shape", d.shape);
-    for (const auto day : d.text.days) Put(out, "", day);
-  }
-  for (const DateShape& s : c.Shapes()) {
-    out += "\nshape " + s.shape + " ";
-    Put(out, "orders", s.possibleOrders);
-    for (const auto n : s.increasing) Put(out, "", n);
-    for (const auto n : s.nextDay) Put(out, "", n);
-  }
-  return out;
 }
 
 // The summary is worked out from the columns alone, so where they are the same it is too;
@@ -143,13 +67,6 @@ std::string Summary(const LogReader& reader) {
   if (i != incidents.size()) std::abort();
   return vq::output::SummaryAsJson(Summarize(c, timeline, std::move(incidents)),
                                    SummarizeByHour(c, timeline), "log");
-}
-
-void ExpectSame(const char* how, const std::string& whole, const std::string& other) {
-  if (whole == other) return;
-  std::fprintf(stderr, "read in one piece:\n%s\n\nread %s:\n%s\n", whole.c_str(), how,
-               other.c_str());
-  std::abort();
 }
 
 }  // namespace

@@ -5,36 +5,16 @@
 #include <algorithm>
 
 #include "loggen/LogGenerator.h"
+#include "tests/trace/TwoHourTrace.h"
 #include "trace/LogReader.h"
 #include "trace/RowPyramid.h"
 
 namespace vq::trace {
 namespace {
 
-constexpr LocalSeconds Start = 20000 * SecondsPerDay + 9 * 3600;  // 2024-10-04 09:00:00
-
-struct Trace {
-  LogReader reader;
-  std::vector<TimedBlock> timeline;
-};
-
-// Two hours with a local outage, one location's outage and a stop in between.
-Trace& TwoHours() {
-  static Trace trace = [] {
-    loggen::LogRecipe recipe;
-    recipe.start = Start;
-    recipe.seconds = 7200;
-    recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 40},
-                     {loggen::PlantKind::LocationOutage, 1500, 90, 3},
-                     {loggen::PlantKind::Gap, 3000, 700},
-                     {loggen::PlantKind::LatencySpike, 5000, 20, 2, 480}};
-    Trace t;
-    t.reader.ReadLines(loggen::LogText(recipe));
-    t.timeline = PlaceOnClock(t.reader.Columns());
-    return t;
-  }();
-  return trace;
-}
+constexpr LocalSeconds Start = test::TwoHoursStart;
+using Trace = test::TwoHourTrace;
+using test::TwoHours;
 
 // The plain reading: every row's time, one second at a time, and whether it is a sample.
 Decimated Reference(const Trace& t, TimeRange view, int columns) {
@@ -93,7 +73,7 @@ TEST(DecimationTest, FoldsEveryColumnAsThePlainReadingDoes) {
   } cases[] = {
       {{Start, Start + 7200}, 7200},       // one column a second: no decimation
       {{Start, Start + 7200}, 997},        // columns of uneven seconds
-      {{Start + 550, Start + 700}, 7},     // across the local outage
+      {{Start + 550, Start + 950}, 7},     // across the local outage
       {{Start + 2900, Start + 3800}, 50},  // across the stop
       {{Start - 500, Start + 100}, 30},    // before the first row
       {{Start + 1, Start + 7199}, 3},      // columns of thousands of rows, off every edge
@@ -111,12 +91,7 @@ TEST(DecimationTest, FoldsEveryColumnAsThePlainReadingDoes) {
 }
 
 TEST(DecimationTest, APyramidBroughtUpToRowsReadOnEqualsOneBuiltAtOnce) {
-  loggen::LogRecipe recipe;
-  recipe.start = Start;
-  recipe.seconds = 7200;
-  recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 40},
-                   {loggen::PlantKind::LocationOutage, 1500, 90, 3}};
-  const std::string text = loggen::LogText(recipe);
+  const std::string text = loggen::LogText(test::TwoHourRecipe());
   // Read on in pieces that end inside buckets, updating after each.
   LogReader reader;
   RowPyramid growing(3, 4, 3);

@@ -7,37 +7,14 @@
 #include <algorithm>
 
 #include "loggen/LogGenerator.h"
-#include "trace/LogReader.h"
+#include "tests/trace/TwoHourTrace.h"
 
 namespace vq::trace {
 namespace {
 
-constexpr LocalSeconds Start = 20000 * SecondsPerDay + 9 * 3600;  // 2024-10-04 09:00:00
-
-struct Trace {
-  LogReader reader;
-  std::vector<TimedBlock> timeline;
-  std::vector<Incident> incidents;
-};
-
-// Two hours: a local outage, one location's outage, a stop and one location's spike.
-const Trace& TwoHours() {
-  static const Trace trace = [] {
-    loggen::LogRecipe recipe;
-    recipe.start = Start;
-    recipe.seconds = 7200;
-    recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 300},
-                     {loggen::PlantKind::LocationOutage, 1500, 90, 3},
-                     {loggen::PlantKind::Gap, 3000, 700},
-                     {loggen::PlantKind::LatencySpike, 5000, 20, 2, 480}};
-    Trace t;
-    t.reader.ReadLines(loggen::LogText(recipe));
-    t.timeline = PlaceOnClock(t.reader.Columns());
-    t.incidents = FindIncidents(t.reader.Columns(), t.timeline);
-    return t;
-  }();
-  return trace;
-}
+constexpr LocalSeconds Start = test::TwoHoursStart;
+using Trace = test::TwoHourTrace;
+using test::TwoHours;
 
 // 720 columns of 10 s each over the two hours.
 LanesLayout TenSecondColumns() {
