@@ -13,11 +13,11 @@
 #include "text/Durations.h"
 #include "text/Markup.h"
 #include "text/Numbers.h"
-#include "trace/Decimation.h"
-#include "trace/HeatScale.h"
-#include "trace/Lanes.h"
-#include "trace/Palette.h"
-#include "trace/WorstIncidents.h"
+#include "trace/draw/Decimation.h"
+#include "trace/draw/HeatScale.h"
+#include "trace/draw/Lanes.h"
+#include "trace/draw/Palette.h"
+#include "trace/analysis/WorstIncidents.h"
 
 namespace vq::htmlreport {
 namespace {

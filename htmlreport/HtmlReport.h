@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "trace/Incidents.h"
-#include "trace/Summary.h"
-#include "trace/SummaryPaths.h"
-#include "trace/Timeline.h"
-#include "trace/TraceColumns.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/analysis/Summary.h"
+#include "trace/paths/SummaryPaths.h"
+#include "trace/time/Timeline.h"
+#include "trace/log/TraceColumns.h"
 
 namespace vq::trace {
 class RowPyramid;

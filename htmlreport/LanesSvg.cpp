@@ -5,7 +5,7 @@
 
 #include "text/Markup.h"
 #include "text/Numbers.h"
-#include "trace/Palette.h"
+#include "trace/draw/Palette.h"
 
 namespace vq::htmlreport {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "trace/Lanes.h"
+#include "trace/draw/Lanes.h"
 
 namespace vq::htmlreport {
 

@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
 #include "live/DocumentsPath.h"
-#include "trace/LogNames.h"
+#include "trace/log/LogNames.h"
 
 namespace vq {
 

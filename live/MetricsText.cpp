@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "live/RecentQuality.h"
-#include "trace/LogNames.h"
+#include "trace/log/LogNames.h"
 
 namespace vq {
 namespace {

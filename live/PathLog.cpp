@@ -5,7 +5,7 @@
 
 #include "platform/AppendFile.h"
 #include "platform/IoError.h"
-#include "trace/LogNames.h"
+#include "trace/log/LogNames.h"
 
 namespace vq {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "trace/CallQuality.h"
+#include "trace/analysis/CallQuality.h"
 
 namespace vq {
 

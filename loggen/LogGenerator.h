@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "trace/LocalTime.h"
-#include "trace/TraceColumns.h"
+#include "trace/log/LocalTime.h"
+#include "trace/log/TraceColumns.h"
 
 namespace vq::loggen {
 

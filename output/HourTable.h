@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "trace/Summary.h"
+#include "trace/analysis/Summary.h"
 
 namespace vq::output {
 

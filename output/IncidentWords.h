@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trace/Incidents.h"
+#include "trace/analysis/Incidents.h"
 
 namespace vq::output {
 

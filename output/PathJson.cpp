@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "output/VerdictWords.h"
-#include "trace/SummaryPaths.h"
+#include "trace/paths/SummaryPaths.h"
 
 namespace vq::output {
 namespace {

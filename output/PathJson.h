@@ -1,8 +1,8 @@
 #pragma once
 
 #include "text/JsonWriter.h"
-#include "trace/PathHistory.h"
-#include "trace/RouteChanges.h"
+#include "trace/paths/PathHistory.h"
+#include "trace/paths/RouteChanges.h"
 
 namespace vq::output {
 

@@ -6,7 +6,7 @@
 #include "output/VerdictWords.h"
 #include "text/Numbers.h"
 #include "text/TextTable.h"
-#include "trace/PathVerdict.h"
+#include "trace/paths/PathVerdict.h"
 
 namespace vq::output {
 namespace {

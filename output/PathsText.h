@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "trace/PathHistory.h"
-#include "trace/RouteChanges.h"
-#include "trace/Summary.h"
+#include "trace/paths/PathHistory.h"
+#include "trace/paths/RouteChanges.h"
+#include "trace/analysis/Summary.h"
 
 namespace vq::output {
 

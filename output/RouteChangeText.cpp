@@ -1,6 +1,6 @@
 #include "output/RouteChangeText.h"
 
-#include "trace/SummaryPaths.h"
+#include "trace/paths/SummaryPaths.h"
 
 namespace vq::output {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "trace/RouteChanges.h"
+#include "trace/paths/RouteChanges.h"
 
 namespace vq::output {
 

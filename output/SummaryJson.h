@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "trace/Summary.h"
-#include "trace/SummaryPaths.h"
+#include "trace/analysis/Summary.h"
+#include "trace/paths/SummaryPaths.h"
 
 namespace vq::output {
 

@@ -8,7 +8,7 @@
 #include "output/VerdictWords.h"
 #include "text/Numbers.h"
 #include "text/TextTable.h"
-#include "trace/WorstIncidents.h"
+#include "trace/analysis/WorstIncidents.h"
 
 namespace vq::output {
 namespace {

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "trace/Summary.h"
-#include "trace/SummaryPaths.h"
+#include "trace/analysis/Summary.h"
+#include "trace/paths/SummaryPaths.h"
 
 namespace vq::output {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "trace/PathHistory.h"
-#include "trace/PathVerdict.h"
+#include "trace/paths/PathHistory.h"
+#include "trace/paths/PathVerdict.h"
 
 namespace vq::output {
 

@@ -3,13 +3,13 @@
 #include <filesystem>
 
 #include "htmlreport/HtmlReport.h"
-#include "trace/Incidents.h"
-#include "trace/LogReader.h"
-#include "trace/PathLog.h"
-#include "trace/SharedLogFile.h"
-#include "trace/Summary.h"
-#include "trace/SummaryPaths.h"
-#include "trace/Timeline.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/log/LogReader.h"
+#include "trace/paths/PathLog.h"
+#include "trace/log/SharedLogFile.h"
+#include "trace/analysis/Summary.h"
+#include "trace/paths/SummaryPaths.h"
+#include "trace/time/Timeline.h"
 #include "tracecli/OutputNames.h"
 #include "tracecli/TraceOptions.h"
 

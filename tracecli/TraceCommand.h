@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "trace/DateText.h"
+#include "trace/log/DateText.h"
 #include "tracecli/TraceOptions.h"
 
 namespace vq::tracecli {

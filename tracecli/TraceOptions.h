@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "trace/LocalTime.h"
+#include "trace/log/LocalTime.h"
 #include "tracecli/OutputNames.h"
 
 namespace vq::tracecli {

@@ -4,7 +4,7 @@
 #include <QSize>
 #include <QString>
 
-#include "trace/Summary.h"
+#include "trace/analysis/Summary.h"
 
 class QWidget;
 

@@ -3,7 +3,7 @@
 #include <QChartView>
 #include <QPoint>
 
-#include "trace/Summary.h"
+#include "trace/analysis/Summary.h"
 
 class QRubberBand;
 

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "trace/Palette.h"
+#include "trace/draw/Palette.h"
 
 namespace vq::viewer {
 

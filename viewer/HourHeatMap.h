@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "trace/HeatScale.h"
-#include "trace/Summary.h"
+#include "trace/draw/HeatScale.h"
+#include "trace/analysis/Summary.h"
 
 class QComboBox;
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "output/IncidentWords.h"
-#include "trace/LocalTime.h"
+#include "trace/log/LocalTime.h"
 
 namespace vq::viewer {
 namespace {

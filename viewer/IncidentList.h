@@ -3,8 +3,8 @@
 #include <QTreeWidget>
 #include <vector>
 
-#include "trace/Incidents.h"
-#include "trace/TraceColumns.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/log/TraceColumns.h"
 
 namespace vq::viewer {
 

@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <array>
 
-#include "trace/Lanes.h"
+#include "trace/draw/Lanes.h"
 
 class QPainter;
 

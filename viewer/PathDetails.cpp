@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "output/VerdictWords.h"
-#include "trace/PathHistory.h"
-#include "trace/PathVerdict.h"
+#include "trace/paths/PathHistory.h"
+#include "trace/paths/PathVerdict.h"
 #include "viewer/WindowWords.h"
 
 namespace vq::viewer {

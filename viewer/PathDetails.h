@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "trace/Incidents.h"
+#include "trace/analysis/Incidents.h"
 #include "viewer/TraceDocument.h"
 
 class QLabel;

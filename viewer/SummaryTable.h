@@ -2,7 +2,7 @@
 
 #include <QTableWidget>
 
-#include "trace/Summary.h"
+#include "trace/analysis/Summary.h"
 
 namespace vq::viewer {
 

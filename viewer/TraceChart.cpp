@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "trace/TimeAxis.h"
+#include "trace/draw/TimeAxis.h"
 #include "viewer/Colours.h"
 #include "viewer/LanesPainter.h"
 #include "viewer/PlotLayer.h"

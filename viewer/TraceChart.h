@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "trace/Decimation.h"
-#include "trace/Lanes.h"
+#include "trace/draw/Decimation.h"
+#include "trace/draw/Lanes.h"
 #include "viewer/ChartLayout.h"
 #include "viewer/TraceDocument.h"
 

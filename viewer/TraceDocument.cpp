@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "trace/Decimation.h"
-#include "trace/SharedLogFile.h"
+#include "trace/draw/Decimation.h"
+#include "trace/log/SharedLogFile.h"
 
 namespace vq::viewer {
 

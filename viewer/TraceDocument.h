@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "trace/DateText.h"
-#include "trace/Incidents.h"
-#include "trace/Lanes.h"
-#include "trace/LogReader.h"
-#include "trace/PathLogFollower.h"
-#include "trace/RowPyramid.h"
-#include "trace/Summary.h"
-#include "trace/Timeline.h"
+#include "trace/log/DateText.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/draw/Lanes.h"
+#include "trace/log/LogReader.h"
+#include "trace/paths/PathLogFollower.h"
+#include "trace/draw/RowPyramid.h"
+#include "trace/analysis/Summary.h"
+#include "trace/time/Timeline.h"
 
 namespace vq::viewer {
 

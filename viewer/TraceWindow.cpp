@@ -20,7 +20,7 @@
 #include <algorithm>
 
 #include "htmlreport/HtmlReport.h"
-#include "trace/SharedLogFile.h"
+#include "trace/log/SharedLogFile.h"
 #include "viewer/ChartExport.h"
 #include "viewer/ChartView.h"
 #include "viewer/HourHeatMap.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "trace/DateText.h"
-#include "trace/Summary.h"
+#include "trace/log/DateText.h"
+#include "trace/analysis/Summary.h"
 #include "viewer/BackgroundTask.h"
 #include "viewer/ChartLayout.h"
 #include "viewer/TraceDocument.h"

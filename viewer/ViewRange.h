@@ -1,7 +1,7 @@
 #pragma once
 
-#include "trace/LocalTime.h"
-#include "trace/Summary.h"
+#include "trace/log/LocalTime.h"
+#include "trace/analysis/Summary.h"
 
 namespace vq::viewer {
 

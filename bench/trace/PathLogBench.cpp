@@ -14,10 +14,10 @@
 #include <string>
 
 #include "tests/support/TempDir.h"
-#include "trace/LocalTime.h"
-#include "trace/PathHistory.h"
-#include "trace/PathLog.h"
-#include "trace/RouteChanges.h"
+#include "trace/log/LocalTime.h"
+#include "trace/paths/PathHistory.h"
+#include "trace/paths/PathLog.h"
+#include "trace/paths/RouteChanges.h"
 #include "trace/paths/PathRecord.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "trace/Incidents.h"
-#include "trace/RowPyramid.h"
-#include "trace/SharedLogFile.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/draw/RowPyramid.h"
+#include "trace/log/SharedLogFile.h"
 #include "viewer/ChartView.h"
 #include "viewer/IncidentList.h"
 #include "viewer/TraceChart.h"

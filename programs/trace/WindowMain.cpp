@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <cstdlib>
 
-#include "trace/SharedLogFile.h"
+#include "trace/log/SharedLogFile.h"
 #include "viewer/ChartExport.h"
 #include "viewer/TraceDocument.h"
 #include "viewer/TraceWindow.h"

@@ -9,7 +9,7 @@
 #include "platform/RegionalSettings.h"
 #include "programs/trace/TraceProgram.h"
 #include "live/AnalyticsLog.h"
-#include "trace/DateText.h"
+#include "trace/log/DateText.h"
 #ifdef _WIN32
 #include "programs/trace/windows/DesktopStart.h"
 #endif

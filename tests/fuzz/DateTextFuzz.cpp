@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "trace/DateText.h"
-#include "trace/LocalTime.h"
+#include "trace/log/DateText.h"
+#include "trace/log/LocalTime.h"
 
 namespace {
 

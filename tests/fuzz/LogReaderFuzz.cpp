@@ -24,10 +24,10 @@
 
 #include "output/SummaryJson.h"
 #include "tests/fuzz/ReaderText.h"
-#include "trace/Incidents.h"
-#include "trace/LogReader.h"
-#include "trace/Summary.h"
-#include "trace/Timeline.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/log/LogReader.h"
+#include "trace/analysis/Summary.h"
+#include "trace/time/Timeline.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include "output/RouteChangeText.h"
 #include "output/VerdictWords.h"
 #include "text/JsonWriter.h"
-#include "trace/Incidents.h"
-#include "trace/PathHistory.h"
-#include "trace/PathLog.h"
-#include "trace/PathLogFollower.h"
-#include "trace/PathVerdict.h"
-#include "trace/RouteChanges.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/paths/PathHistory.h"
+#include "trace/paths/PathLog.h"
+#include "trace/paths/PathLogFollower.h"
+#include "trace/paths/PathVerdict.h"
+#include "trace/paths/RouteChanges.h"
 #include "trace/paths/PathRecord.h"
 
 namespace {

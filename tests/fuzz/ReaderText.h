@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "trace/LogReader.h"
+#include "trace/log/LogReader.h"
 
 namespace vq::fuzz {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tests/fuzz/ReaderText.h"
-#include "trace/LogReader.h"
+#include "trace/log/LogReader.h"
 #include "trace/log/LineScanner.h"
 #include "trace/log/RowScanner.h"
 

@@ -12,9 +12,9 @@
 
 #include "output/VerdictWords.h"
 #include "text/Utf8.h"
-#include "trace/PathLog.h"
-#include "trace/SummaryPaths.h"
-#include "trace/TraceColumns.h"
+#include "trace/paths/PathLog.h"
+#include "trace/paths/SummaryPaths.h"
+#include "trace/log/TraceColumns.h"
 
 namespace vq::output {
 namespace {

@@ -20,7 +20,7 @@
 #include "live/PathLog.h"
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
-#include "trace/LogNames.h"
+#include "trace/log/LogNames.h"
 
 namespace vq {
 namespace {

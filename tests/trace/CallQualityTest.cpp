@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trace/CallQuality.h"
+#include "trace/analysis/CallQuality.h"
 
 namespace vq::test {
 namespace {

@@ -1,8 +1,8 @@
-#include "trace/DateText.h"
+#include "trace/log/DateText.h"
 
 #include <gtest/gtest.h>
 
-#include "trace/LocalTime.h"
+#include "trace/log/LocalTime.h"
 
 namespace vq::trace {
 namespace {

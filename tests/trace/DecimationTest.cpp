@@ -1,4 +1,4 @@
-#include "trace/Decimation.h"
+#include "trace/draw/Decimation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "loggen/LogGenerator.h"
 #include "tests/trace/TwoHourTrace.h"
-#include "trace/LogReader.h"
-#include "trace/RowPyramid.h"
+#include "trace/log/LogReader.h"
+#include "trace/draw/RowPyramid.h"
 
 namespace vq::trace {
 namespace {

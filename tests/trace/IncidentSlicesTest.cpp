@@ -15,8 +15,8 @@
 #include "output/SummaryText.h"
 #include "tests/trace/PathTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
-#include "trace/Incidents.h"
-#include "trace/SummaryPaths.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/paths/SummaryPaths.h"
 
 namespace vq::test {
 namespace {

@@ -1,6 +1,6 @@
 // The lanes chart's geometry: what is drawn in which pixels, whatever back end paints it.
 
-#include "trace/Lanes.h"
+#include "trace/draw/Lanes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The path log followed as it grows: whatever comes in what pieces, and in whatever time order,
 // the history and its route changes are those of the whole file read at once.
 
-#include "trace/PathLogFollower.h"
+#include "trace/paths/PathLogFollower.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "tests/trace/PathTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
-#include "trace/SharedLogFile.h"
+#include "trace/log/SharedLogFile.h"
 
 namespace vq::test {
 namespace {

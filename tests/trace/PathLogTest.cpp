@@ -1,7 +1,7 @@
 // The path log read back: damaged lines skipped and counted, a growing file read on, and the
 // file found beside the log. What one line holds is paths/PathRecordTest's.
 
-#include "trace/PathLog.h"
+#include "trace/paths/PathLog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "tests/trace/PathTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
-#include "trace/SharedLogFile.h"
+#include "trace/log/SharedLogFile.h"
 
 namespace vq::test {
 namespace {

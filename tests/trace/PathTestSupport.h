@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "trace/PathLog.h"
+#include "trace/paths/PathLog.h"
 
 namespace vq::test {
 

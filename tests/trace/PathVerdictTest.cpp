@@ -1,6 +1,6 @@
 // Where a route's loss or delay begins, on hand-written traces.
 
-#include "trace/PathVerdict.h"
+#include "trace/paths/PathVerdict.h"
 
 #include <gtest/gtest.h>
 

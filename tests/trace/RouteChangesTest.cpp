@@ -1,7 +1,7 @@
 // Route changes between a location's traces, and the verdict an incident takes from the
 // traces taken during it.
 
-#include "trace/RouteChanges.h"
+#include "trace/paths/RouteChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "output/VerdictWords.h"
 #include "tests/trace/PathTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
-#include "trace/PathHistory.h"
+#include "trace/paths/PathHistory.h"
 
 namespace vq::test {
 namespace {

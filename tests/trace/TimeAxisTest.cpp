@@ -1,6 +1,6 @@
 // The time axis shared by the window and the report.
 
-#include "trace/TimeAxis.h"
+#include "trace/draw/TimeAxis.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 
 #include "loggen/LogGenerator.h"
 #include "tests/support/TempDir.h"
-#include "trace/Incidents.h"
-#include "trace/LogReader.h"
-#include "trace/SharedLogFile.h"
-#include "trace/Summary.h"
-#include "trace/Timeline.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/log/LogReader.h"
+#include "trace/log/SharedLogFile.h"
+#include "trace/analysis/Summary.h"
+#include "trace/time/Timeline.h"
 
 namespace vq::test {
 

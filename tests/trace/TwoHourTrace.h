@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "loggen/LogGenerator.h"
-#include "trace/Incidents.h"
-#include "trace/LocalTime.h"
-#include "trace/LogReader.h"
-#include "trace/Timeline.h"
+#include "trace/analysis/Incidents.h"
+#include "trace/log/LocalTime.h"
+#include "trace/log/LogReader.h"
+#include "trace/time/Timeline.h"
 
 namespace vq::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "loggen/LogGenerator.h"
-#include "trace/LocalTime.h"
+#include "trace/log/LocalTime.h"
 
 namespace vq::test {
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "trace/LocalTime.h"
-#include "trace/TraceColumns.h"
 #include "trace/log/DateSniffer.h"
 #include "trace/log/LastDateText.h"
+#include "trace/log/LocalTime.h"
 #include "trace/log/LogLine.h"
+#include "trace/log/TraceColumns.h"
 
 namespace vq::trace {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "trace/DateText.h"
+#include "trace/log/DateText.h"
 
 namespace vq::trace {
 

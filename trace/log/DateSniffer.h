@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "trace/TraceColumns.h"
+#include "trace/log/TraceColumns.h"
 
 namespace vq::trace {
 

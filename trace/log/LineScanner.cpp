@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "trace/DateText.h"
+#include "trace/log/DateText.h"
 #include "trace/log/Digits.h"
 
 namespace vq::trace {

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <variant>
 
-#include "trace/TraceColumns.h"
 #include "trace/log/LogLine.h"
+#include "trace/log/TraceColumns.h"
 
 namespace vq::trace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "trace/LatencyStore.h"
+#include "trace/log/LatencyStore.h"
 
 namespace vq::trace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "trace/DateText.h"
+#include "trace/log/DateText.h"
 #include "trace/log/Digits.h"
 #include "trace/log/LastDateText.h"
 #include "trace/log/LogLine.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "trace/LocalTime.h"
+#include "trace/log/LocalTime.h"
 
 namespace vq::trace {
 

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "trace/log/LocalTime.h"
+#include "trace/log/TraceColumns.h"
+#include "trace/time/Timeline.h"
+
+namespace vq::trace {
+
+// A second in which at least this many of the seven locations had drops is the user's own
+// connection failing, not the servers: a local outage second.
+inline constexpr int LocalOutageQuorum = 5;
+// Spans of the same kind less than this many seconds apart are one incident.
+inline constexpr LocalSeconds IncidentJoinSeconds = 3;
+// A latency sample is a spike above max(2 x median, median + 50 ms), the median of the
+// location's samples in the ten minutes around it: its own clock minute and the five
+// minutes before and after it.
+inline constexpr LocalSeconds SpikeWindowHalfSeconds = 300;
+inline constexpr int SpikeMarginMs = 50;
+
+// A location's outage with fewer drops than this is a few stray lost probes, which a call
+// would not notice: they count in its loss figures but are no incident.
+inline constexpr std::uint64_t LocationOutageMinDrops = 3;
+
+enum class IncidentKind : std::uint8_t { LocalOutage, LocationOutage, LatencySpike };
+
+// Some of the seven series, a bit each; iterates as the series numbers in order.
+class LocationSet {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = int;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = int;
+    Iterator() = default;
+    explicit Iterator(unsigned bits) : bits_(bits) {}
+    int operator*() const { return std::countr_zero(bits_); }
+    Iterator& operator++() {
+      bits_ &= bits_ - 1;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    unsigned bits_ = 0;
+  };
+
+  constexpr LocationSet() = default;
+  constexpr explicit LocationSet(std::uint8_t bits) : bits_(bits) {}
+  LocationSet(std::initializer_list<int> series) {
+    for (const int k : series) Add(k);
+  }
+  static LocationSet Of(int k) { return LocationSet(static_cast<std::uint8_t>(1u << k)); }
+  void Add(int k) { bits_ = static_cast<std::uint8_t>(bits_ | 1u << k); }
+  bool Contains(int k) const { return (bits_ >> k & 1u) != 0; }
+  std::size_t size() const { return static_cast<std::size_t>(std::popcount(bits_)); }
+  bool empty() const { return bits_ == 0; }
+  std::uint8_t Bits() const { return bits_; }
+  Iterator begin() const { return Iterator(bits_); }
+  Iterator end() const { return Iterator(0); }
+  bool operator==(const LocationSet&) const = default;
+  auto operator<=>(const LocationSet&) const = default;
+
+ private:
+  std::uint8_t bits_ = 0;
+};
+
+// Kept small: a noisy log has hundreds of thousands of them.
+struct Incident {
+  IncidentKind kind;
+  LocalSeconds start;        // the first second affected
+  LocalSeconds end;          // the second after the last one affected
+  LocationSet locations;     // for a local outage, those that dropped
+  std::uint16_t peakMs = 0;  // latency spikes: the highest sample
+  LocalSeconds Duration() const { return end - start; }
+  // How bad it was, for listing the worst first: its length times the locations it hit.
+  std::int64_t Weight() const { return Duration() * static_cast<std::int64_t>(locations.size()); }
+};
+
+// The order of incidents: by start, then kind, then locations; equal ones in file order.
+inline bool IncidentBefore(const Incident& a, const Incident& b) {
+  if (a.start != b.start) return a.start < b.start;
+  if (a.kind != b.kind) return a.kind < b.kind;
+  return a.locations < b.locations;
+}
+
+// Every incident in the file, in IncidentBefore order.
+std::vector<Incident> FindIncidents(const TraceColumns& columns,
+                                    const std::vector<TimedBlock>& timeline);
+
+// The same incidents handed to `each` in the same order, found a slice of about `sliceRows`
+// rows at a time: only one slice's incidents per clock segment are held at once, however many
+// the file has. A segment whose clock goes back and forth too far to be cut is one slice.
+inline constexpr RowIndex IncidentSliceRows = 1 << 16;
+void ForEachIncident(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                     const std::function<void(const Incident&)>& each,
+                     RowIndex sliceRows = IncidentSliceRows);
+
+// Searches stretches of the timeline one after another, its working memory (a few megabytes)
+// kept from one to the next.
+class IncidentSearch {
+ public:
+  IncidentSearch();
+  ~IncidentSearch();
+  IncidentSearch(const IncidentSearch&) = delete;
+  IncidentSearch& operator=(const IncidentSearch&) = delete;
+
+  // The incidents of consecutive blocks of the timeline, searched as one clock segment that
+  // begins with the first of them, in IncidentBefore order.
+  std::vector<Incident> Find(const TraceColumns& columns, const std::vector<TimedBlock>& blocks);
+
+ private:
+  struct Windows;
+  std::unique_ptr<Windows> windows_;
+};
+
+// Per series, the drops in the range that belong to no incident: outages of a location with
+// fewer than LocationOutageMinDrops, judged over the whole file.
+std::array<std::uint64_t, SeriesCount> StrayDrops(const TraceColumns& columns,
+                                                  const std::vector<TimedBlock>& timeline,
+                                                  LocalSeconds from, LocalSeconds to);
+
+// True when at least the quorum of locations had drops in the row.
+bool IsLocalOutage(const DropSecond& drops);
+
+}  // namespace vq::trace

@@ -1,0 +1,471 @@
+#include "trace/analysis/Summary.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <numeric>
+
+#include "trace/SideBySide.h"
+#include "trace/analysis/CallQuality.h"
+
+namespace vq::trace {
+namespace {
+
+// A count per millisecond value, as wide as the highest value seen: a log's latencies stay
+// under the drop threshold, but a damaged one may hold anything up to 65535.
+class Histogram {
+ public:
+  Histogram() : counts_(1024, 0) {}
+  void Fit(std::uint16_t highest) {
+    if (highest >= counts_.size()) counts_.resize(std::size_t{highest} + 1, 0);
+  }
+  std::uint32_t& operator[](std::uint16_t value) { return counts_[value]; }
+  // The value at a 0-based rank of the sorted samples.
+  std::uint16_t ValueAtRank(std::uint64_t rank) const {
+    std::uint64_t seen = 0;
+    for (std::size_t v = 0; v < counts_.size(); ++v) {
+      seen += counts_[v];
+      if (seen > rank) return static_cast<std::uint16_t>(v);
+    }
+    return 0;
+  }
+  // The probes answered in the seconds of these samples.
+  double AnsweredProbes() const {
+    double probes = 0;
+    for (std::size_t v = 1; v < counts_.size(); ++v) {
+      if (counts_[v] != 0)
+        probes += counts_[v] * AnsweredProbesInSecond(static_cast<std::uint16_t>(v), 0);
+    }
+    return probes;
+  }
+
+ private:
+  std::vector<std::uint32_t> counts_;
+};
+
+using Slice = TimelineSlice;
+
+// The figures of one series over its seconds, taken a stretch of consecutive seconds at a
+// time.
+class SeriesFigures {
+ public:
+  // `n` latencies from `x`, of the seconds from `t` on, none of them a loss second; zeros
+  // are no samples.
+  void AddStretch(LocalSeconds t, const std::uint16_t* x, RowIndex n) {
+    if (n == 0) return;
+    histogram_.Fit(*std::max_element(x, x + n));
+    // Taken as if there were no gap inside, where every sample pairs with the one before it;
+    // a zero (rare: nothing measured yet) undoes that, and the stretch goes sample by sample.
+    Histogram& histogram = histogram_;
+    std::uint64_t jitter = 0;
+    bool zero = x[0] == 0;
+    ++histogram[x[0]];
+    for (RowIndex i = 1; i < n; ++i) {
+      ++histogram[x[i]];
+      zero |= x[i] == 0;
+      jitter += static_cast<std::uint64_t>(std::abs(x[i] - x[i - 1]));
+    }
+    if (zero) {
+      for (RowIndex i = 0; i < n; ++i) --histogram[x[i]];
+      for (RowIndex i = 0; i < n; ++i) {
+        if (x[i] != 0) AddSample(t + i, x[i]);
+      }
+      return;
+    }
+    if (lastSample_ >= 0 && t == lastSampleAt_ + 1) {
+      jitter += static_cast<std::uint64_t>(std::abs(x[0] - lastSample_));
+      ++jitterPairs_;
+    }
+    samples_ += n;
+    jitterSum_ += jitter;
+    jitterPairs_ += n - 1;
+    lastSample_ = x[n - 1];
+    lastSampleAt_ = t + n - 1;
+  }
+  // A second in which the location's count rose by `rise`; `latency` is the one logged then
+  // (the last answer's). Outside a local outage it is the location's own loss.
+  void AddLoss(LocalSeconds t, std::uint16_t rise, std::uint16_t latency, bool localOutage) {
+    drops_ += rise;
+    ++lossSeconds_;
+    streak_ = streak_ > 0 && t == lastLossAt_ + 1 ? streak_ + 1 : 1;
+    longestOutage_ = std::max(longestOutage_, streak_);
+    lastLossAt_ = t;
+    if (!localOutage) {
+      ownDrops_ += rise;
+      ownLossProbes_ += rise + AnsweredProbesInSecond(latency, rise);
+    }
+  }
+  // A local outage second in which this location answered: its probes are not its own.
+  void ExcludeAnswered(std::uint16_t latency) {
+    excludedProbes_ += AnsweredProbesInSecond(latency, 0);
+  }
+  void Into(LocationSummary& out) const {
+    out.drops = drops_;
+    out.lossSeconds = lossSeconds_;
+    out.longestOutageS = longestOutage_;
+    out.samples = samples_;
+    if (out.samples > 0) {
+      out.medianMs = histogram_.ValueAtRank((out.samples - 1) / 2);
+      out.p95Ms = histogram_.ValueAtRank(
+          static_cast<std::uint64_t>(std::ceil(0.95 * static_cast<double>(out.samples))) - 1);
+      out.maxMs = histogram_.ValueAtRank(out.samples - 1);
+    }
+    if (jitterPairs_ > 0) {
+      out.jitterMs = static_cast<double>(jitterSum_) / static_cast<double>(jitterPairs_);
+    }
+    out.probesEst = std::max(0.0, histogram_.AnsweredProbes() - excludedProbes_) + ownLossProbes_;
+    out.lossPct = out.probesEst > 0 ? 100.0 * static_cast<double>(ownDrops_) / out.probesEst : 0;
+    if (out.samples > 0) {
+      const CallQuality quality = EstimateCallQuality(out.medianMs, out.jitterMs, out.lossPct);
+      out.rFactor = quality.rFactor;
+      out.mos = quality.mos;
+    }
+  }
+
+ private:
+  void AddSample(LocalSeconds t, std::uint16_t x) {
+    ++histogram_[x];
+    ++samples_;
+    if (lastSample_ >= 0 && t == lastSampleAt_ + 1) {
+      jitterSum_ += static_cast<std::uint64_t>(std::abs(x - lastSample_));
+      ++jitterPairs_;
+    }
+    lastSample_ = x;
+    lastSampleAt_ = t;
+  }
+
+  Histogram histogram_;
+  std::uint64_t samples_ = 0;
+  std::uint64_t jitterSum_ = 0;
+  std::uint64_t jitterPairs_ = 0;
+  int lastSample_ = -1;
+  LocalSeconds lastSampleAt_ = 0;
+  std::uint64_t drops_ = 0;
+  std::uint64_t lossSeconds_ = 0;
+  std::uint64_t streak_ = 0;
+  std::uint64_t longestOutage_ = 0;
+  LocalSeconds lastLossAt_ = 0;
+  std::uint64_t ownDrops_ = 0;
+  double ownLossProbes_ = 0;
+  double excludedProbes_ = 0;
+};
+
+constexpr LocalSeconds SecondsPerHour = 3600;
+
+LocalSeconds FloorMod(LocalSeconds t, LocalSeconds unit) {
+  return ((t % unit) + unit) % unit;
+}
+std::size_t HourOfDay(LocalSeconds t) {
+  return static_cast<std::size_t>(FloorMod(t, SecondsPerDay) / SecondsPerHour);
+}
+LocalSeconds SecondsLeftInHour(LocalSeconds t) {
+  return SecondsPerHour - FloorMod(t, SecondsPerHour);
+}
+
+// Feeds one series' seconds in the slices to figures: `figuresAt(t)` names the figures a
+// second belongs to, and `span(t)` how many seconds from t on belong to the same ones.
+template <class FiguresAt, class SpanFrom>
+void FeedSeries(const TraceColumns& columns, const std::vector<Slice>& slices, int k,
+                FiguresAt&& figuresAt, SpanFrom&& span) {
+  const auto& drops = columns.DropSeconds();
+  constexpr RowIndex ReadRows = 4096;
+  std::array<std::uint16_t, ReadRows> latencies;
+  for (const Slice& slice : slices) {
+    auto drop = columns.DropsFrom(slice.firstRow);
+    // The next row at or after `row` with a drop anywhere: a loss second of this location,
+    // or a local outage second in which it answered, which its figures leave out of its loss.
+    const auto nextDropRow = [&] {
+      while (drop != drops.end() && drop->rise[k] == 0 && !IsLocalOutage(*drop)) ++drop;
+      return drop != drops.end() ? drop->row : std::numeric_limits<RowIndex>::max();
+    };
+    RowIndex row = slice.firstRow;
+    const RowIndex end = slice.firstRow + slice.rows;
+    RowIndex special = nextDropRow();
+    while (row < end) {
+      const LocalSeconds t = slice.start + (row - slice.firstRow);
+      SeriesFigures& figures = figuresAt(t);
+      if (row == special) {
+        const bool local = IsLocalOutage(*drop);
+        const std::uint16_t latency = columns.Latency(k, row);
+        if (drop->rise[k] > 0) {
+          figures.AddLoss(t, drop->rise[k], latency, local);
+        } else {
+          // Counted as a sample like any other second, but not towards the loss.
+          figures.ExcludeAnswered(latency);
+          figures.AddStretch(t, &latency, 1);
+        }
+        ++row;
+        ++drop;
+        special = nextDropRow();
+        continue;
+      }
+      const RowIndex n = columns.ReadLatencies(
+          k, row, std::min({ReadRows, end - row, special - row, static_cast<RowIndex>(span(t))}),
+          latencies.data());
+      figures.AddStretch(t, latencies.data(), n);
+      row += n;
+    }
+  }
+}
+
+// Runs, covered time, gaps and local outage seconds of the slices, and the labels of the last
+// run among them.
+std::uint32_t LabelsOfSlices(const TraceColumns& columns, const std::vector<Slice>& slices) {
+  const auto& runs = columns.Runs();
+  std::uint32_t labels = 0;
+  for (const Slice& slice : slices) {
+    auto run = std::upper_bound(runs.begin(), runs.end(), slice.firstRow,
+                                [](RowIndex row, const Run& r) { return row < r.firstRow; });
+    for (--run; run != runs.end() && run->firstRow < slice.firstRow + slice.rows; ++run) {
+      labels = run->labels;
+    }
+  }
+  return labels;
+}
+
+// Calls `local(t)` for every local outage second of the slices.
+template <class LocalSecond>
+void ForEachLocalOutageSecond(const TraceColumns& columns, const std::vector<Slice>& slices,
+                              LocalSecond&& local) {
+  const auto& drops = columns.DropSeconds();
+  for (const Slice& slice : slices) {
+    auto drop = columns.DropsFrom(slice.firstRow);
+    for (; drop != drops.end() && drop->row < slice.firstRow + slice.rows; ++drop) {
+      if (IsLocalOutage(*drop)) local(slice.start + (drop->row - slice.firstRow));
+    }
+  }
+}
+
+// Each series writes only its own entries: half of them on a second core.
+template <class PerSeries>
+void ForEachSeries(PerSeries&& perSeries) {
+  RunSideBySide(
+      [&] {
+        for (int k = 0; k < 4; ++k) perSeries(k);
+      },
+      [&] {
+        for (int k = 4; k < SeriesCount; ++k) perSeries(k);
+      });
+}
+
+// What the summary counts of an incident that overlaps its range.
+void Tally(TraceSummary& summary, const Incident& incident) {
+  ++summary.incidentCount;
+  if (incident.kind == IncidentKind::LocalOutage) {
+    ++summary.localOutages;
+    summary.longestLocalOutageS =
+        std::max(summary.longestLocalOutageS, static_cast<std::uint64_t>(incident.Duration()));
+  }
+}
+
+// The worst incidents so far, as WorstIncidents picks them: the heaviest, the earlier among
+// equals. The top of the heap is the one to give up first.
+class WorstKept {
+ public:
+  void Offer(const Incident& incident, std::uint64_t index) {
+    const Entry entry{incident.Weight(), index, incident};
+    if (heap_.size() < WorstIncidentsListed) {
+      heap_.push_back(entry);
+      std::push_heap(heap_.begin(), heap_.end(), Better);
+    } else if (Better(entry, heap_.front())) {
+      std::pop_heap(heap_.begin(), heap_.end(), Better);
+      heap_.back() = entry;
+      std::push_heap(heap_.begin(), heap_.end(), Better);
+    }
+  }
+  std::vector<Incident> InTimeOrder() {
+    std::sort(heap_.begin(), heap_.end(),
+              [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    std::vector<Incident> worst;
+    for (const Entry& entry : heap_) worst.push_back(entry.incident);
+    return worst;
+  }
+
+ private:
+  struct Entry {
+    std::int64_t weight;
+    std::uint64_t index;
+    Incident incident;
+  };
+  static bool Better(const Entry& a, const Entry& b) {
+    return a.weight != b.weight ? a.weight > b.weight : a.index < b.index;
+  }
+  std::vector<Entry> heap_;
+};
+
+// Whether a goes before b among locations of about the same rating.
+bool SteadierThan(const LocationSummary& a, const LocationSummary& b) {
+  if (a.p95Ms != b.p95Ms) return a.p95Ms < b.p95Ms;
+  return a.medianMs < b.medianMs;
+}
+
+}  // namespace
+
+std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, SeriesCount>& l) {
+  std::array<int, SeriesCount> order;
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    if (l[a].Answered() != l[b].Answered()) return l[a].Answered();
+    return l[a].Answered() && l[a].rFactor > l[b].rFactor;
+  });
+  // A tolerance is no strict weak order, so it is no comparator for a sort: neighbours of
+  // about the same rating trade places until none would. Each swap puts one pair into p95
+  // order, so this ends.
+  bool moved = true;
+  while (moved) {
+    moved = false;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+      const LocationSummary& upper = l[order[i]];
+      const LocationSummary& lower = l[order[i + 1]];
+      if (!upper.Answered() || !lower.Answered()) continue;
+      if (std::abs(upper.rFactor - lower.rFactor) <= RatingTolerance &&
+          SteadierThan(lower, upper)) {
+        std::swap(order[i], order[i + 1]);
+        moved = true;
+      }
+    }
+  }
+  return order;
+}
+
+TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                       std::vector<Incident> incidents, TimeRange range) {
+  TraceSummary summary;
+  summary.skippedLines = columns.SkippedLines();
+  summary.firstSkippedLine = columns.FirstSkippedLine();
+  const std::vector<Slice> slices = SliceTimeline(timeline, range);
+
+  // Runs, covered time and gaps.
+  const auto& runs = columns.Runs();
+  std::vector<bool> runSeen(runs.size(), false);
+  LocalSeconds lastEnd = 0;
+  for (const Slice& slice : slices) {
+    summary.coveredS += slice.rows;
+    if (summary.first && slice.start > lastEnd) summary.gapS += slice.start - lastEnd;
+    if (!summary.first || slice.start < *summary.first) summary.first = slice.start;
+    const LocalSeconds end = slice.start + slice.rows;
+    if (!summary.last || end - 1 > *summary.last) summary.last = end - 1;
+    lastEnd = end;
+    auto run = std::upper_bound(runs.begin(), runs.end(), slice.firstRow,
+                                [](RowIndex row, const Run& r) { return row < r.firstRow; });
+    for (--run; run != runs.end() && run->firstRow < slice.firstRow + slice.rows; ++run) {
+      runSeen[static_cast<std::size_t>(run - runs.begin())] = true;
+    }
+  }
+  summary.runs = static_cast<std::uint64_t>(std::count(runSeen.begin(), runSeen.end(), true));
+  const std::uint32_t labels = LabelsOfSlices(columns, slices);
+  const std::array<std::uint64_t, SeriesCount> stray =
+      StrayDrops(columns, timeline, range.from, range.to);
+
+  ForEachSeries([&](int k) {
+    LocationSummary& location = summary.locations[k];
+    SeriesFigures figures;
+    FeedSeries(
+        columns, slices, k, [&](LocalSeconds) -> SeriesFigures& { return figures; },
+        [](LocalSeconds) { return std::numeric_limits<RowIndex>::max(); });
+    figures.Into(location);
+    location.label = columns.Labels()[labels][k];
+    location.seconds = summary.coveredS;
+    location.strayDrops = stray[k];
+    if (location.seconds > 0) {
+      location.dropsPerHour =
+          static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
+    }
+  });
+  summary.byRank = RankLocations(summary.locations);
+  for (int r = 0; r < SeriesCount; ++r) summary.locations[summary.byRank[r]].rank = r + 1;
+
+  ForEachLocalOutageSecond(columns, slices, [&](LocalSeconds) { ++summary.localOutageS; });
+  summary.range = range;
+  std::erase_if(incidents, [&](const Incident& incident) {
+    return !range.Overlaps(incident.start, incident.end);
+  });
+  summary.incidents = std::move(incidents);
+  for (const Incident& incident : summary.incidents) Tally(summary, incident);
+  return summary;
+}
+
+TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                           TimeRange range, std::size_t keep) {
+  TraceSummary summary = Summarize(columns, timeline, {}, range);
+  WorstKept worst;
+  bool keeping = true;
+  ForEachIncident(columns, timeline, [&](const Incident& incident) {
+    if (!range.Overlaps(incident.start, incident.end)) return;
+    Tally(summary, incident);
+    if (keeping && summary.incidents.size() < keep) {
+      summary.incidents.push_back(incident);
+      return;
+    }
+    if (keeping) {
+      // Too many to keep: from here on only the worst, and the list is found again.
+      keeping = false;
+      for (std::size_t i = 0; i < summary.incidents.size(); ++i) {
+        worst.Offer(summary.incidents[i], i);
+      }
+      std::vector<Incident>().swap(summary.incidents);
+    }
+    worst.Offer(incident, summary.incidentCount - 1);
+  });
+  if (!keeping) {
+    summary.incidents = worst.InTimeOrder();
+    summary.findAgain = [&columns, &timeline](const std::function<void(const Incident&)>& each) {
+      ForEachIncident(columns, timeline, each);
+    };
+  }
+  return summary;
+}
+
+void ForEachSummaryIncident(const TraceSummary& summary,
+                            const std::function<void(const Incident&)>& each) {
+  if (!summary.findAgain) {
+    for (const Incident& incident : summary.incidents) each(incident);
+    return;
+  }
+  summary.findAgain([&](const Incident& incident) {
+    if (summary.range.Overlaps(incident.start, incident.end)) each(incident);
+  });
+}
+
+std::vector<HourSummary> SummarizeByHour(const TraceColumns& columns,
+                                         const std::vector<TimedBlock>& timeline, TimeRange range) {
+  const std::vector<Slice> slices = SliceTimeline(timeline, range);
+  std::array<HourSummary, 24> hours{};
+  for (int h = 0; h < 24; ++h) hours[h].hour = h;
+  for (const Slice& slice : slices) {
+    for (LocalSeconds t = slice.start, end = slice.start + slice.rows; t < end;) {
+      const LocalSeconds n = std::min<LocalSeconds>(end - t, SecondsLeftInHour(t));
+      hours[HourOfDay(t)].seconds += static_cast<std::uint64_t>(n);
+      t += n;
+    }
+  }
+  ForEachLocalOutageSecond(columns, slices,
+                           [&](LocalSeconds t) { ++hours[HourOfDay(t)].localOutageS; });
+  const std::uint32_t labels = LabelsOfSlices(columns, slices);
+
+  ForEachSeries([&](int k) {
+    std::vector<SeriesFigures> figures(24);
+    FeedSeries(
+        columns, slices, k, [&](LocalSeconds t) -> SeriesFigures& { return figures[HourOfDay(t)]; },
+        [](LocalSeconds t) { return static_cast<RowIndex>(SecondsLeftInHour(t)); });
+    for (int h = 0; h < 24; ++h) {
+      LocationSummary& location = hours[h].locations[k];
+      figures[h].Into(location);
+      location.label = columns.Labels()[labels][k];
+      location.seconds = hours[h].seconds;
+      if (location.seconds > 0) {
+        location.dropsPerHour =
+            static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
+      }
+    }
+  });
+  std::vector<HourSummary> withRows;
+  for (HourSummary& hour : hours) {
+    if (hour.seconds > 0) withRows.push_back(std::move(hour));
+  }
+  return withRows;
+}
+
+}  // namespace vq::trace

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trace/analysis/Incidents.h"
+#include "trace/log/LocalTime.h"
+#include "trace/log/TraceColumns.h"
+#include "trace/time/TimeRanges.h"
+#include "trace/time/Timeline.h"
+
+namespace vq::trace {
+
+struct LocationSummary {
+  std::string label;
+  std::uint64_t seconds = 0;  // rows in the range
+  std::uint64_t samples = 0;  // latencies measured (not stale after a drop, not the first 0)
+  std::uint16_t medianMs = 0;
+  std::uint16_t p95Ms = 0;
+  std::uint16_t maxMs = 0;
+  double jitterMs = 0;  // mean absolute difference of samples in consecutive seconds
+  std::uint64_t drops = 0;
+  double dropsPerHour = 0;
+  std::uint64_t lossSeconds = 0;     // seconds in which the drop count rose
+  std::uint64_t longestOutageS = 0;  // the longest run of loss seconds in a row
+  std::uint64_t strayDrops = 0;      // drops in outages too short to be incidents
+  // The location's own loss, as a call would feel it: per probe, over the seconds that were
+  // no local outage (the user's line is no fault of the server's).
+  double probesEst = 0;  // probes sent in those seconds, lost or answered
+  double lossPct = 0;
+  // The estimated quality of a call through it, from the median, jitter and own loss.
+  double rFactor = 0;
+  double mos = 1;
+  int rank = 0;  // 1 is the location to use
+  bool Answered() const { return samples > 0; }
+};
+
+struct TraceSummary {
+  std::array<LocationSummary, SeriesCount> locations;
+  std::array<int, SeriesCount> byRank{};  // series, best first
+  std::uint64_t runs = 0;
+  std::uint64_t coveredS = 0;  // seconds with a row
+  std::uint64_t gapS = 0;      // seconds without one between the first row and the last
+  std::uint64_t localOutageS = 0;
+  std::uint64_t localOutages = 0;
+  std::uint64_t longestLocalOutageS = 0;
+  std::uint64_t skippedLines = 0;
+  std::optional<std::uint64_t> firstSkippedLine;
+  std::optional<LocalSeconds> first;  // the first row's time and the last one's
+  std::optional<LocalSeconds> last;
+  TimeRange range;
+  std::uint64_t incidentCount = 0;  // those that overlap the range
+  // Those that overlap the range, in order; or, where `findAgain` is set because there were
+  // too many to keep, only the WorstIncidentsListed worst of them (as WorstIncidents picks
+  // them), in order.
+  std::vector<Incident> incidents;
+  // Hands every incident of the file to its argument again, in order; the columns and the
+  // timeline it was made from must outlive it.
+  std::function<void(const std::function<void(const Incident&)>&)> findAgain;
+};
+
+// How many incidents a summary lists unless asked for all of them: the worst, by
+// Incident::Weight (the longest times the locations affected; the earlier among equals).
+inline constexpr std::size_t WorstIncidentsListed = 50;
+// A summary that finds its own incidents keeps them while there are no more than this.
+inline constexpr std::size_t KeptIncidents = std::size_t{1} << 19;
+
+// The summary of the rows in the range, with the incidents (found over the whole file) that
+// touch it. Hand the incidents over when they are not needed after: they are kept, not copied.
+TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                       std::vector<Incident> incidents, TimeRange range = {});
+
+// The same summary, its incidents found here a slice of the file at a time: past `keep` of
+// them only the worst are kept, so a file of back-to-back incidents takes no more memory than
+// a quiet one.
+TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                           TimeRange range = {}, std::size_t keep = KeptIncidents);
+
+// Every incident of the summary that overlaps its range, in order, however it keeps them.
+void ForEachSummaryIncident(const TraceSummary& summary,
+                            const std::function<void(const Incident&)>& each);
+
+// The best estimated call quality first. Ratings within RatingTolerance of each other count
+// as equal, and the lower p95 (then the lower median) goes first among them. A location that
+// never answered comes last.
+inline constexpr double RatingTolerance = 0.1;
+std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, SeriesCount>& l);
+
+// One clock hour of the day (0..23), over every day of the range folded together.
+struct HourSummary {
+  int hour = 0;
+  std::uint64_t seconds = 0;  // rows in that hour
+  std::uint64_t localOutageS = 0;
+  std::array<LocationSummary, SeriesCount> locations;  // in table order, without a rank
+};
+
+// The hours of the day that have rows in the range, in order, with the figures of each
+// location in them (the same figures as Summarize's).
+std::vector<HourSummary> SummarizeByHour(const TraceColumns& columns,
+                                         const std::vector<TimedBlock>& timeline,
+                                         TimeRange range = {});
+
+}  // namespace vq::trace

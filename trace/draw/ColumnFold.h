@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "trace/log/TraceColumns.h"
+
+namespace vq::trace {
+
+// What one series did within one pixel column of a chart.
+struct ColumnValue {
+  std::uint16_t min = 0;  // of the samples; all three 0 when there was none
+  std::uint16_t max = 0;
+  std::uint16_t last = 0;
+  // A loss second fell into the column; the latency logged then is the stale last one, which
+  // is where the loss is marked on the line (0 when nothing had been measured yet).
+  bool loss = false;
+  std::uint16_t lossLatency = 0;
+  bool HasSample() const { return max != 0; }
+};
+
+// Folds rows [first, end) of series k into `value` one by one, in row order.
+void FoldRows(const TraceColumns& columns, int k, RowIndex first, RowIndex end, ColumnValue& value);
+// The same for rows taken in order: `drop` is stepped on from where the last call left it
+// (the first of the columns' drops before the first call).
+void FoldRowsOnward(const TraceColumns& columns, int k, RowIndex first, RowIndex end,
+                    ColumnValue& value, std::vector<DropSecond>::const_iterator& drop);
+// The same from `drop`, the first of the columns' drops at or after `first`.
+void FoldRowsFrom(const TraceColumns& columns, int k, RowIndex first, RowIndex end,
+                  std::vector<DropSecond>::const_iterator drop, ColumnValue& value);
+
+// Folds `b`, which comes after what `into` holds, into it.
+void FoldAfter(ColumnValue& into, const ColumnValue& b);
+
+}  // namespace vq::trace
