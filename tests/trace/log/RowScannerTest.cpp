@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -186,7 +188,11 @@ std::optional<RowText> GeneralRow(std::string_view bytes) {
 bool ExpectAgreesWithGeneral(RowScannerKind kind, const std::string& buffer, std::size_t at,
                              std::size_t end, const trace::LastDateText& last) {
   trace::AnyRowScanner scanner = trace::MakeRowScanner(kind);
-  const std::string_view bytes = std::string_view(buffer).substr(at, end - at);
+  // In a buffer of exactly their size, so that a sanitizer sees any read past them.
+  const std::size_t size = end - at;
+  const auto exact = std::make_unique<char[]>(size);
+  std::copy_n(buffer.data() + at, size, exact.get());
+  const std::string_view bytes(exact.get(), size);
   RowText row;
   const char* next = Scan(scanner, bytes.data(), bytes.data() + bytes.size(), last, row);
   if (next == nullptr) return false;
