@@ -60,9 +60,10 @@ int SummaryTable::Column(const QString& header) const {
 }
 
 QString CoverageText(const trace::TraceSummary& summary) {
-  QString text = QString("Measured %1, not measuring %2; %3 local outages (%4 s)")
+  QString text = QString("Measured %1, not measuring %2; %3 local %4 (%5 s)")
                      .arg(DurationText(summary.coveredS), DurationText(summary.gapS))
                      .arg(summary.localOutages)
+                     .arg(summary.localOutages == 1 ? "outage" : "outages")
                      .arg(summary.localOutageS);
   if (summary.skippedLines > 0) {
     text += QString("; %1 lines skipped, the first is line %2")

@@ -56,7 +56,8 @@ TraceResult DrawPng(const tracecli::TraceOptions& options, const std::string& pa
   QApplication application(arguments.argc, arguments.argv);
   const trace::TimeRange extent = document.Extent();
   const trace::TimeRange view = viewer::ClampView(AskedView(options, extent), extent);
-  const QImage image = viewer::RenderChart(document, view, QSize(options.width, options.height));
+  const QImage image = viewer::RenderCaptionedChart(
+      document, view, QSize(options.width, options.height), viewer::CaptionFor(document, view));
   if (!image.save(QString::fromStdString(*options.png), "PNG")) {
     return Fail("cannot write " + *options.png);
   }

@@ -5,7 +5,10 @@
 #include <QProcess>
 
 #include "ViewerTestSupport.h"
+#include "output/SummaryText.h"
 #include "tests/support/TempDir.h"
+#include "viewer/ChartExport.h"
+#include "viewer/TraceDocument.h"
 
 namespace vq::viewer {
 namespace {
@@ -38,6 +41,30 @@ TEST(PngExportTest, DrawsTheAskedSizeWithTheOutageBandWhereItIs) {
   EXPECT_GT(ShadedPixels(image, 400), 200);  // down most of the plot's height
   EXPECT_EQ(ShadedPixels(image, 100), 0);    // a quarter of the plot before the outage
   EXPECT_EQ(ShadedPixels(image, 760), 0);
+}
+
+// A picture sent alone says whose log it is, the time it shows and that time's answer, the
+// same answer the summary gives for the range.
+TEST(PngExportTest, TheCaptionNamesTheLogTheRangeAndItsAnswer) {
+  test::ViewerApp();
+  test::TempDir dir;
+  const auto log = test::WriteLog(dir.Path(), test::TwoHourRecipe(), "office.csv");
+  TraceDocument document(log.string(), std::nullopt);
+  document.ReadOn();
+  document.FindIncidents();
+  const trace::TimeRange view{test::LogStart() + 580, test::LogStart() + 3580};
+  const ChartCaption caption = CaptionFor(document, view);
+  EXPECT_EQ(caption.title.toStdString(), "Velquor Trace: office.csv");
+  EXPECT_EQ(caption.range.toStdString(), "2026-12-14 09:09:40 to 2026-12-14 09:59:40 (50 min)");
+  const trace::TraceSummary summary =
+      trace::Summarize(document.Columns(), document.Timeline(), document.Incidents(), view);
+  EXPECT_EQ(caption.answer.toStdString(), "Best location (ranked by estimated call quality): " +
+                                              output::BestLocationInWords(summary) + ".");
+
+  // Where no location answered, it says so rather than naming one.
+  const trace::TimeRange stopped{test::LogStart() + 3100, test::LogStart() + 3600};
+  EXPECT_EQ(CaptionFor(document, stopped).answer.toStdString(),
+            "No location answered in this range.");
 }
 
 TEST(PngExportTest, AnUnreadableLogEndsWithOneLine) {

@@ -42,6 +42,10 @@ TEST(WindowWordsTest, TheCoverageLineShowsBothPartsOfEachDuration) {
   summary.gapS = 61;
   EXPECT_EQ(viewer::CoverageText(summary).toStdString(),
             "Measured 59 s, not measuring 1 min 1 s; 2 local outages (75 s)");
+  summary.localOutages = 1;
+  summary.localOutageS = 40;
+  EXPECT_EQ(viewer::CoverageText(summary).toStdString(),
+            "Measured 59 s, not measuring 1 min 1 s; 1 local outage (40 s)");
 }
 
 // A MOS and a loss exactly half-way: the table rounds them as Qt does, not as the printed

@@ -10,8 +10,10 @@ bool StartedWithConsoleOfItsOwn();
 
 // What a start from the desktop does: the report of the default log written to
 // vq_live.html beside it and opened in the default browser; a log that cannot be read, or
-// a report that cannot be written, is told in a message box. Returns the exit status.
-// VQ_REPORT_NO_OPEN set in the environment leaves the browser closed (the checks under Wine).
+// a report that cannot be written, is told in a message box, and so is a report no browser
+// could be started for. Returns the exit status. VQ_REPORT_NO_OPEN set in the environment
+// leaves the browser closed; VQ_DESKTOP_MESSAGES=FILE appends the boxes' texts to FILE
+// instead of showing them (both for the checks under Wine).
 int RunDesktopReport(const tracecli::TraceEnvironment& environment);
 
 // The name of the report a desktop start writes.
