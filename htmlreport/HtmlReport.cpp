@@ -13,11 +13,11 @@
 #include "text/Durations.h"
 #include "text/Markup.h"
 #include "text/Numbers.h"
+#include "trace/analysis/WorstIncidents.h"
 #include "trace/draw/Decimation.h"
 #include "trace/draw/HeatScale.h"
 #include "trace/draw/Lanes.h"
 #include "trace/draw/Palette.h"
-#include "trace/analysis/WorstIncidents.h"
 
 namespace vq::htmlreport {
 namespace {
@@ -46,6 +46,11 @@ std::string TimeElement(trace::LocalSeconds t) {
 }
 
 std::string AffectedText(const trace::TraceSummary& summary, const Incident& incident) {
+  // Seven names in a narrow column make a row twenty lines tall and say no more than this.
+  if (incident.locations.size() == trace::SeriesCount) {
+    return incident.kind == IncidentKind::LocalOutage ? "your own connection (all locations)"
+                                                      : "all locations";
+  }
   std::string names;
   for (const int k : incident.locations) {
     if (!names.empty()) names += ", ";
@@ -55,12 +60,16 @@ std::string AffectedText(const trace::TraceSummary& summary, const Incident& inc
   return names;
 }
 
+// Three media, one page: a desk's screen, a phone's (no sideways scrolling at 360 px, labels
+// of 10 px and more) and paper (8 pt and more, tables whole, the answer and the lanes on the
+// first page). A chart is drawn once per layout it needs, and each medium shows its own.
 constexpr const char* Style =
     "body{font:15px/1.45 system-ui,sans-serif;color:#1b1b1b;margin:24px auto;max-width:1240px;"
     "padding:0 16px}h1{font-size:26px;margin:0 0 4px}h2{font-size:19px;margin:28px 0 8px;"
     "border-bottom:1px solid #ddd}h3{font-size:15px;margin:18px 0 4px}"
     ".meta{color:#555;margin:0}.answer{font-size:16px;background:#f3f7fb;padding:10px 14px;"
     "border-left:4px solid #1d4f86}svg.lanes{max-width:100%;height:auto;display:block}"
+    "code{overflow-wrap:anywhere}.scroll{overflow-x:auto;max-width:100%}"
     "table{border-collapse:collapse;font-size:13px;margin-bottom:12px}caption{text-align:left;"
     "font-weight:600;padding:4px 0}.heat td,.heat th{padding:2px 4px}th,td{padding:3px "
     "8px;border-bottom:1px "
@@ -70,8 +79,50 @@ constexpr const char* Style =
     ".legend span{display:inline-block;margin-right:16px;font-size:13px}.legend i{font-style:"
     "normal;margin-right:4px}"
     "figure{margin:12px 0 20px;break-inside:avoid}figcaption{font-size:13px;color:#333}"
-    "@media print{body{margin:0;max-width:none;font-size:11pt}h2{break-after:avoid}"
-    "tr{break-inside:avoid}}@page{margin:12mm}";
+    "figure.incident{display:inline-block;vertical-align:top;width:400px;max-width:100%;"
+    "margin:12px 20px 20px 0}"
+    ".phone,.paper{display:none}"
+    "@media screen and (max-width:600px){body{margin:12px auto;padding:0 8px;font-size:14px}"
+    "h1{font-size:21px}.desk{display:none}.phone{display:block}figure.incident{margin:8px 0 16px}"
+    "svg.lanes text{font-size:12px}th,td{padding:3px 5px}}"
+    "@media print{body{margin:0;padding:0;max-width:none;font-size:11pt}h2{break-after:avoid}"
+    "figure.incident{width:340px;margin:6px 6px 10px 0}figure.incident svg.lanes "
+    "text{font-size:13px}"
+    ".desk,.phone{display:none}.paper{display:block}table{break-inside:avoid;font-size:9pt}"
+    ".heat{font-size:7pt;table-layout:fixed;width:100%;print-color-adjust:exact;"
+    "-webkit-print-color-adjust:exact}.heat td:first-child{font-size:8pt}"
+    ".heat th:first-child{width:74px;overflow-wrap:anywhere}.heat td,.heat th{padding:1px 2px}"
+    "tr{break-inside:avoid}"
+    "svg.lanes text.scale,svg.lanes text.ticklabel{font-size:12px}.scroll{overflow:visible}}"
+    "@page{margin:12mm}";
+
+// The lanes as a phone shows them: narrow, so that 12 px text in the drawing's units stays
+// above 10 px at 360 px.
+trace::LanesLayout PhoneLayout() {
+  trace::LanesLayout layout;
+  layout.width = 400;
+  layout.height = 480;
+  layout.labelWidth = 120;
+  layout.laneGap = 4;
+  layout.pixelsPerTick = 100;
+  return layout;
+}
+
+// The lanes on A4 between 12 mm margins: about 700 px, drawn at that size so that their text
+// prints at 9 pt.
+trace::LanesLayout PaperLayout() {
+  trace::LanesLayout layout;
+  layout.width = 700;
+  layout.height = 430;
+  layout.labelWidth = 150;
+  layout.laneGap = 4;
+  layout.pixelsPerTick = 100;
+  return layout;
+}
+
+std::string Shown(const char* media, const std::string& svg) {
+  return "<div class=\"" + std::string(media) + "\">" + svg + "</div>";
+}
 
 std::string Legend() {
   const auto entry = [](trace::Rgb colour, const char* mark, const char* text) {
@@ -126,7 +177,8 @@ void AppendAnswer(std::string& html, const ReportInput& input) {
 
 void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
   html +=
-      "<h2>Locations</h2>\n<table><thead><tr><th class=\"n\">Rank</th><th>Location</th>"
+      "<h2>Locations</h2>\n<div class=\"scroll\"><table><thead><tr><th "
+      "class=\"n\">Rank</th><th>Location</th>"
       "<th class=\"n\">MOS</th><th class=\"n\">R</th><th class=\"n\">Own loss %</th>"
       "<th class=\"n\">Median ms</th><th class=\"n\">p95 ms</th><th class=\"n\">Max ms</th>"
       "<th class=\"n\">Jitter ms</th><th class=\"n\">Drops/h</th><th class=\"n\">Loss s</th>"
@@ -144,7 +196,7 @@ void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
             cell(text::FixedText(l.dropsPerHour, 1)) + cell(std::to_string(l.lossSeconds)) +
             cell(std::to_string(l.longestOutageS)) + "</tr>\n";
   }
-  html += "</tbody></table>\n";
+  html += "</tbody></table></div>\n";
 }
 
 // Hours across, locations down (best first), one figure per cell, coloured on the scale the
@@ -153,7 +205,7 @@ template <typename Figure>
 void AppendHeatMap(std::string& html, const ReportInput& input, const char* caption,
                    trace::HeatFigure heat, Figure figure, int decimals) {
   const trace::TraceSummary& s = input.summary;
-  html += "<table class=\"heat\"><caption>" + std::string(caption) +
+  html += "<div class=\"scroll\"><table class=\"heat\"><caption>" + std::string(caption) +
           "</caption><thead><tr><th>Location</th>";
   for (const trace::HourSummary& h : input.hours) {
     html += "<th class=\"n\">" + std::to_string(h.hour) + "</th>";
@@ -177,7 +229,7 @@ void AppendHeatMap(std::string& html, const ReportInput& input, const char* capt
     }
     html += "</tr>\n";
   }
-  html += "</tbody></table>\n";
+  html += "</tbody></table></div>\n";
 }
 
 void AppendHours(std::string& html, const ReportInput& input) {
@@ -217,7 +269,8 @@ void AppendIncidents(std::string& html, const ReportInput& input,
     return text::MarkupFromLogText(output::WhereText(paths->Where(s.incidents[i])));
   };
   html +=
-      "<table><thead><tr><th>Start</th><th>End</th><th class=\"n\">Duration s</th><th>Kind</th>"
+      "<div class=\"scroll\"><table><thead><tr><th>Start</th><th>End</th><th class=\"n\">Duration "
+      "s</th><th>Kind</th>"
       "<th>Locations</th><th class=\"n\">Peak ms</th>";
   html += paths ? "<th>Where</th></tr></thead><tbody>\n" : "</tr></thead><tbody>\n";
   for (std::size_t i = 0; i < s.incidents.size(); ++i) {
@@ -231,28 +284,28 @@ void AppendIncidents(std::string& html, const ReportInput& input,
     if (paths) html += "<td>" + where(i) + "</td>";
     html += "</tr>\n";
   }
-  html += "</tbody></table>\n";
+  html += "</tbody></table></div>\n";
 
   const std::vector<std::size_t> worst = trace::WorstIncidents(s.incidents, DetailedIncidents);
   html += "<h2>The " + std::to_string(worst.size()) + " worst incidents</h2>\n";
-  trace::LanesLayout layout;
-  layout.width = 760;
+  // One drawing fits all three media: 400 px keeps its text above 10 px on a phone and at
+  // 9 pt on paper, and on a desk the charts sit side by side.
+  trace::LanesLayout layout = PhoneLayout();
   layout.height = 250;
-  layout.labelWidth = 150;
   layout.laneGap = 3;
-  layout.pixelsPerTick = 90;
   for (std::size_t i = 0; i < worst.size(); ++i) {
     const Incident& incident = s.incidents[worst[i]];
     const trace::TimeRange view{incident.start - IncidentMarginSeconds,
                                 incident.end + IncidentMarginSeconds};
-    const trace::LanesDrawing drawing =
-        trace::DrawLanes(input.columns, input.timeline, input.incidents, labels, s.byRank, view,
-                         layout, input.pyramid);
-    html += "<figure>" +
-            LanesAsSvg(drawing, std::string(output::IncidentKindTitle(incident.kind)) + " at " +
-                                    Time(incident.start)) +
-            "<figcaption>" + std::to_string(i + 1) + ". " + IncidentFigures(s, incident) +
-            "</figcaption>";
+    const std::string title =
+        std::string(output::IncidentKindTitle(incident.kind)) + " at " + Time(incident.start);
+    const auto draw = [&](const trace::LanesLayout& how) {
+      return LanesAsSvg(trace::DrawLanes(input.columns, input.timeline, input.incidents, labels,
+                                         s.byRank, view, how, input.pyramid),
+                        title);
+    };
+    html += "<figure class=\"incident\">" + draw(layout) + "<figcaption>" + std::to_string(i + 1) +
+            ". " + IncidentFigures(s, incident) + "</figcaption>";
     if (paths) html += "<p>Where: " + where(worst[i]) + "</p>";
     html += "</figure>\n";
   }
@@ -298,7 +351,8 @@ std::string HtmlReport(const ReportInput& input) {
   html +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-      "style-src 'unsafe-inline'\">\n<meta name=\"viewport\" content=\"width=device-width\">\n"
+      "style-src 'unsafe-inline'\">\n<meta name=\"viewport\" "
+      "content=\"width=device-width,initial-scale=1\">\n"
       "<title>Network trace report: " +
       Text(input.fileName) + "</title>\n<style>" + Style + "</style>\n</head>\n<body>\n";
   AppendHeader(html, input);
@@ -309,10 +363,15 @@ std::string HtmlReport(const ReportInput& input) {
     const trace::TimeRange view{std::max(extent.from, input.range.from),
                                 std::min(extent.to, input.range.to)};
     html += "<h2>Latency by location</h2>\n" + Legend() + "\n";
-    html += LanesAsSvg(trace::DrawLanes(input.columns, input.timeline, input.incidents, labels,
-                                        s.byRank, view, trace::LanesLayout{}, input.pyramid),
-                       "Latency of every location, " + Time(view.from) + " to " + Time(view.to)) +
-            "\n";
+    const std::string title =
+        "Latency of every location, " + Time(view.from) + " to " + Time(view.to);
+    const auto draw = [&](const trace::LanesLayout& how) {
+      return LanesAsSvg(trace::DrawLanes(input.columns, input.timeline, input.incidents, labels,
+                                         s.byRank, view, how, input.pyramid),
+                        title);
+    };
+    html += Shown("desk", draw(trace::LanesLayout{})) + "\n" + Shown("phone", draw(PhoneLayout())) +
+            "\n" + Shown("paper", draw(PaperLayout())) + "\n";
     AppendSummaryTable(html, s);
     AppendHours(html, input);
     AppendIncidents(html, input, labels);

@@ -4,7 +4,11 @@ what a check needs as one JSON object: the load time, every network request, con
 messages and exceptions, facts from the DOM, and per lane the share of pixels in the local
 outage's colour at chosen times of the axis.
 
-  report-browser.py REPORT.html [--at ISO-TIME ...] [--screenshot OUT.png]
+  report-browser.py REPORT.html [--at ISO-TIME ...] [--screenshot OUT.png] [--width PX]
+                    [--pdf OUT.pdf]
+
+--width shows the page as a phone of that width would (a mobile viewport, touch-size text
+rules); --pdf prints it to A4 as the browser's print does.
 
 Chromium runs inside a network namespace of its own (unshare --net), so it has no network at
 all; the requests it would still attempt are seen here before they fail.
@@ -118,6 +122,20 @@ DOM_FACTS = r"""(() => {
     text: document.body.innerText,
     cells: [...document.querySelectorAll('td')].map(td => td.textContent),
     svgs: document.querySelectorAll('svg').length,
+    viewport: window.innerWidth,
+    scrollWidth: document.documentElement.scrollWidth,
+    // The smallest text of any chart on show, in CSS pixels as drawn.
+    smallestChartText: Math.min(...[...document.querySelectorAll('svg.lanes text')]
+      .filter(t => t.getClientRects().length > 0)
+      .map(t => {
+        const svg = t.ownerSVGElement;
+        return parseFloat(getComputedStyle(t).fontSize) *
+          svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+      })),
+    wider: [...document.body.querySelectorAll('*')]
+      .filter(e => !e.closest('.scroll') &&
+        e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)
+      .slice(0, 5).map(e => e.tagName + '.' + e.className.baseVal ?? e.className),
   };
   if (svg) {
     const box = svg.getBoundingClientRect();
@@ -144,6 +162,10 @@ def main():
     parser.add_argument("report")
     parser.add_argument("--at", action="append", default=[])
     parser.add_argument("--screenshot")
+    parser.add_argument("--width", type=int)
+    parser.add_argument("--pdf")
+    parser.add_argument("--print-media", action="store_true",
+                        help="lay the page out as print does, on A4's width between 12 mm margins")
     args = parser.parse_args()
     url = "file://" + os.path.abspath(args.report)
 
@@ -180,8 +202,13 @@ def main():
                             {"targetId": target, "flatten": True})["sessionId"]
         for domain in ("Page", "Network", "Runtime", "Log"):
             pipe.call(domain + ".enable", session=session)
+        if args.print_media:
+            pipe.call("Emulation.setEmulatedMedia", {"media": "print"}, session=session)
+            args.width = args.width or 703
         pipe.call("Emulation.setDeviceMetricsOverride",
-                  {"width": 1280, "height": 1000, "deviceScaleFactor": 1, "mobile": False},
+                  {"width": args.width or 1280, "height": 800 if args.width else 1000,
+                   "deviceScaleFactor": 1,
+                   "mobile": bool(args.width) and not args.print_media},
                   session=session)
         pipe.events.clear()
         start = time.monotonic()
@@ -204,6 +231,12 @@ def main():
         result["exceptions"] = [e["params"]["exceptionDetails"].get("text") for e in pipe.events
                                 if e.get("method") == "Runtime.exceptionThrown"]
         result["dom"] = facts
+        if args.pdf:
+            printed = pipe.call("Page.printToPDF",
+                                {"paperWidth": 8.27, "paperHeight": 11.69,
+                                 "preferCSSPageSize": True}, session=session)
+            with open(args.pdf, "wb") as out:
+                out.write(base64.b64decode(printed["data"]))
         chart = facts.get("chart")
         if chart and args.at:
             metrics = pipe.call("Page.getLayoutMetrics", session=session)

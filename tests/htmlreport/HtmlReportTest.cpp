@@ -123,11 +123,15 @@ TEST_F(HtmlReportTest, HoldsTheAnswerTheLanesTheTableAndTheWorstIncidents) {
   EXPECT_NE(html.find("the worst clock hour was 03:00\xE2\x80\x93"
                       "04:00"),
             std::string::npos);
-  // The main chart and one for each of the 20 worst incidents; the list has them all.
-  EXPECT_EQ(SvgElements(html).size(), 21u);
-  EXPECT_EQ(Count(html, "<figure>"), 20);
+  // The main chart once for each medium (desk, phone, paper) and one for each of the 20 worst
+  // incidents; the list has them all.
+  EXPECT_EQ(SvgElements(html).size(), 23u);
+  EXPECT_EQ(Count(html, "<div class=\"desk\"><svg"), 1);
+  EXPECT_EQ(Count(html, "<div class=\"phone\"><svg"), 1);
+  EXPECT_EQ(Count(html, "<div class=\"paper\"><svg"), 1);
+  EXPECT_EQ(Count(html, "<figure class=\"incident\">"), 20);
   EXPECT_EQ(Count(html, "<tr><td><time"), static_cast<int>(s.incidents.size()));
-  EXPECT_EQ(Count(html, "<g class=\"lane\""), 7 * 21);
+  EXPECT_EQ(Count(html, "<g class=\"lane\""), 7 * 23);
   for (int r = 0; r < 7; ++r) {
     EXPECT_NE(html.find("<td class=\"n\">" + std::to_string(r + 1) + "</td><td>" +
                         s.locations[s.byRank[r]].label + "</td>"),
