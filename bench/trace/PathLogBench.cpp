@@ -9,6 +9,9 @@
 //   bench_path_log [FILE | --without-year]
 
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -137,7 +140,12 @@ double PeakMib() {
   return 0;
 }
 
+// Memory the last log's traces took goes back to the system first, or the next log would
+// reuse it unseen.
 void ResetPeak() {
+#ifdef __GLIBC__
+  ::malloc_trim(0);
+#endif
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
