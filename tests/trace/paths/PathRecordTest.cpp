@@ -375,7 +375,7 @@ TEST(PathLineReading, LinesThatAreNotTraces) {
       {R"("address":"192.168.1.1")", R"("address":"192.168.01.1")"},
       {R"("address":"192.168.1.1")", R"("address":"192.168.1.1 ")"},
       {R"("address":"192.168.1.1")", R"("address":"2001:db8::1")"},
-      {R"("address":"192.168.1.1")", R"("address":"‮1.1.861.291")"},
+      {R"("address":"192.168.1.1")", std::string(R"("address":"\)") + "u202e1.1.861.291\""},
   };
   for (const auto& [from, to] : swaps) {
     std::string line = good;
