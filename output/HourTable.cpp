@@ -5,6 +5,7 @@
 
 #include "text/Numbers.h"
 #include "text/TextTable.h"
+#include "text/Utf8.h"
 
 namespace vq::output {
 
@@ -22,7 +23,7 @@ void WriteHourTable(std::ostream& out, const trace::TraceSummary& summary,
   text::TextTable::Row header = {"Hour", "Seconds"};
   std::vector<text::Align> align = {text::Align::Left, text::Align::Right};
   for (int k = 0; k < trace::SeriesCount; ++k) {
-    header.push_back(hours.front().locations[k].label);
+    header.push_back(text::TerminalText(hours.front().locations[k].label));
     align.push_back(text::Align::Right);
   }
   header.push_back("Local outage s");

@@ -6,6 +6,7 @@
 #include "output/VerdictWords.h"
 #include "text/Numbers.h"
 #include "text/TextTable.h"
+#include "text/Utf8.h"
 #include "trace/paths/PathVerdict.h"
 
 namespace vq::output {
@@ -47,7 +48,7 @@ std::string HopTable(const trace::PathTrace& merged) {
       addresses += (addresses.empty() ? "" : ", ") + address;
     }
     const bool any = hop.Answered() > 0;
-    rows.push_back({std::to_string(hop.ttl), any ? addresses : "*",
+    rows.push_back({std::to_string(hop.ttl), any ? text::TerminalText(addresses) : "*",
                     text::FixedText(hop.LossPct(), 1),
                     any ? text::FixedText(hop.rttMs.front(), 1) : "-",
                     any ? text::FixedText(hop.MedianMs(), 1) : "-",
@@ -104,14 +105,15 @@ std::string PathsAsText(const PathsReportInput& input) {
                      " traces in the range; lines skipped: " + std::to_string(input.skippedLines) +
                      "\n";
   if (locations.empty()) {
-    return text + (input.location ? "No trace of " + *input.location + ".\n" : "No trace.\n");
+    return text + (input.location ? "No trace of " + text::TerminalText(*input.location) + ".\n"
+                                  : "No trace.\n");
   }
   for (const auto& [label, traces] : locations) {
     const trace::PathTrace merged = Merged(history, traces);
     const auto reached = std::count_if(traces.begin(), traces.end(),
                                        [&](std::size_t i) { return history.Traces()[i].reached; });
-    text += "\n" + label + " (" + merged.host + ", " + merged.address +
-            "): " + std::to_string(traces.size()) +
+    text += "\n" + text::TerminalText(label) + " (" + text::TerminalText(merged.host) + ", " +
+            text::TerminalText(merged.address) + "): " + std::to_string(traces.size()) +
             (traces.size() == 1 ? " trace, " : " traces, ") + std::to_string(reached) +
             " reached the server, " + (merged.icmp ? "ICMP echo" : "UDP") + " probes\n";
     text += HopTable(merged);

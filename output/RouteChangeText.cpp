@@ -1,5 +1,6 @@
 #include "output/RouteChangeText.h"
 
+#include "text/Utf8.h"
 #include "trace/paths/SummaryPaths.h"
 
 namespace vq::output {
@@ -45,7 +46,7 @@ std::vector<std::string> RouteChangeRow(const RouteChange& change,
           trace::FormatIso(change.end),
           std::to_string(change.end - change.start),
           "route change",
-          trace::LabelOfChange(change, labels),
+          text::TerminalText(trace::LabelOfChange(change, labels)),
           "",
           RouteChangeWhere(change)};
 }

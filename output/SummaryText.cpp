@@ -8,6 +8,7 @@
 #include "output/VerdictWords.h"
 #include "text/Numbers.h"
 #include "text/TextTable.h"
+#include "text/Utf8.h"
 #include "trace/analysis/WorstIncidents.h"
 
 namespace vq::output {
@@ -29,7 +30,7 @@ std::string LocationNames(const trace::TraceSummary& summary, const Incident& in
   std::string names;
   for (const int k : incident.locations) {
     if (!names.empty()) names += ", ";
-    names += summary.locations[k].label;
+    names += text::TerminalText(summary.locations[k].label);
   }
   return names;
 }
@@ -52,7 +53,7 @@ void WriteLocationTable(std::ostream& out, const trace::TraceSummary& summary) {
         for (int r = 0; r < trace::SeriesCount; ++r) {
           const LocationSummary& l = summary.locations[summary.byRank[r]];
           const bool any = l.Answered();
-          take({Number(static_cast<std::uint64_t>(l.rank)), l.label,
+          take({Number(static_cast<std::uint64_t>(l.rank)), text::TerminalText(l.label),
                 any ? FixedText(l.mos, 2) : "-", l.probesEst > 0 ? FixedText(l.lossPct, 2) : "-",
                 Number(l.seconds), Number(l.samples), any ? Number(l.medianMs) : "-",
                 any ? Number(l.p95Ms) : "-", any ? Number(l.maxMs) : "-",
@@ -100,10 +101,11 @@ void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
   if (summary.firstSkippedLine) out << " (first: line " << *summary.firstSkippedLine << ")";
   out << "\n";
   if (paths) out << PathLogLine(*paths);
-  out << "Best location: " << summary.locations[summary.byRank[0]].label << "\n\n";
+  out << "Best location: " << text::TerminalText(summary.locations[summary.byRank[0]].label)
+      << "\n\n";
 
   WriteLocationTable(out, summary);
-  out << "\nBest: " << BestLocationInWords(summary) << "\n";
+  out << "\nBest: " << text::TerminalText(BestLocationInWords(summary)) << "\n";
   out << "Your own line: " << OwnLineInWords(summary) << "\n";
 
   const std::uint64_t count = summary.incidentCount;
@@ -136,7 +138,7 @@ void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
                IncidentKindText(incident.kind),
                LocationNames(summary, incident),
                incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""};
-    if (paths) row.push_back(WhereText(paths->Where(incident)));
+    if (paths) row.push_back(text::TerminalText(WhereText(paths->Where(incident))));
     return row;
   };
   const Align L = Align::Left;

@@ -6,7 +6,8 @@
 
 namespace vq {
 
-// A file opened for appending whole lines, created when it is missing. Every step throws
+// A regular file opened for appending whole lines, created when it is missing, never through
+// a link nor waiting on a pipe (OpenPlainFile). Every step throws
 // EInOutError with the system's code at its first failure, and the file is closed on every
 // path, so that the next attempt can succeed.
 class AppendFile {

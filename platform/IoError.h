@@ -17,7 +17,8 @@ class EInOutError : public std::runtime_error {
 };
 
 // The text shown for a system error code: "File not found", "Invalid filename",
-// "File access denied", "Too many open files", "Disk full", or "I/O error N".
+// "File access denied", "Not a plain file", "Too many open files", "Disk full", or
+// "I/O error N".
 std::string IoErrorMessage(int code);
 
 }  // namespace vq

@@ -1,5 +1,6 @@
 #include "text/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vq::text {
@@ -57,6 +58,20 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
   return length;
 }
 
+// The code point of the well-formed sequence of `length` bytes at `i`.
+char32_t CodePoint(std::string_view s, std::size_t i, std::size_t length) {
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(s[at]); };
+  if (length == 1) return byte(i);
+  char32_t c = byte(i) & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (byte(i + k) & 0x3F);
+  return c;
+}
+
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
 bool IsUtf8(std::string_view bytes) {
@@ -81,6 +96,26 @@ std::string Utf8FromLogText(std::string_view bytes) {
     } else {
       AppendUtf8(out, b);
     }
+  }
+  return out;
+}
+
+std::string TerminalText(std::string_view bytes) {
+  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    return static_cast<std::uint8_t>(c) >= 0x20 && static_cast<std::uint8_t>(c) < 0x7F;
+  });
+  if (plain) return std::string(bytes);
+  const std::string utf8 = Utf8FromLogText(bytes);
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t length = SequenceLength(utf8, i);
+    if (IsControl(CodePoint(utf8, i, length))) {
+      out += Utf8Replacement;
+    } else {
+      out.append(utf8, i, length);
+    }
+    i += length;
   }
   return out;
 }

@@ -14,6 +14,12 @@ bool IsUtf8(std::string_view bytes);
 // become U+FFFD.
 std::string Utf8FromLogText(std::string_view bytes);
 
+// A text from a log or a path log as it may go to a terminal: valid UTF-8 as Utf8FromLogText
+// makes it, with every control character (C0, DEL, C1) and every bidirectional control (the
+// embeddings, overrides, isolates and marks) replaced by U+FFFD, so that no text can move the
+// cursor, recolour the screen or reorder what follows it on the line.
+std::string TerminalText(std::string_view bytes);
+
 // U+FFFD, what stands for a character that cannot be shown.
 inline constexpr std::string_view Utf8Replacement = "\xEF\xBF\xBD";
 

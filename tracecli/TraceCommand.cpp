@@ -4,10 +4,10 @@
 
 #include "htmlreport/HtmlReport.h"
 #include "trace/analysis/Incidents.h"
-#include "trace/log/LogReader.h"
-#include "trace/paths/PathLog.h"
-#include "trace/log/SharedLogFile.h"
 #include "trace/analysis/Summary.h"
+#include "trace/log/LogReader.h"
+#include "trace/log/SharedLogFile.h"
+#include "trace/paths/PathLog.h"
 #include "trace/paths/SummaryPaths.h"
 #include "trace/time/Timeline.h"
 #include "tracecli/OutputNames.h"
@@ -16,30 +16,44 @@
 namespace vq::tracecli {
 namespace {
 
-// The path log: the one named, which must be there, or the one beside the log, which may
-// not (path watch switched off, or a log from before it).
+// The path log: the one named, which must be a readable file, or the one beside the log,
+// which may be missing (path watch switched off, or a log from before it) and is left out,
+// with a notice, when it is not one.
 struct PathLogRead {
   std::string path;
   std::optional<trace::PathLogReader> reader;
-  std::string error;  // why a log that should be read could not be
+  std::string error;   // why a log that must be read could not be
+  std::string notice;  // why the one beside the log was left out
 };
 
 PathLogRead ReadPathLog(const TraceOptions& options, const std::string& logPath, bool required) {
-  PathLogRead read{options.pathsFile ? *options.pathsFile : trace::PathLogBeside(logPath), {}, {}};
+  PathLogRead read{
+      options.pathsFile ? *options.pathsFile : trace::PathLogBeside(logPath), {}, {}, {}};
+  const bool optional = !options.pathsFile && !required;
   std::error_code missing;
-  if (!options.pathsFile && !required && !std::filesystem::exists(read.path, missing)) return read;
+  if (optional && std::filesystem::symlink_status(read.path, missing).type() ==
+                      std::filesystem::file_type::not_found) {
+    return read;
+  }
   read.reader.emplace();
   try {
     trace::ReadPathLogFile(read.path, *read.reader);
   } catch (const trace::LogReadError& error) {
     read.reader.reset();
-    read.error = error.what();
+    (optional ? read.notice : read.error) = error.what();
+  }
+  if (!read.notice.empty()) {
+    read.notice = "left out the path log " + read.path + ": " + read.notice;
   }
   return read;
 }
 
 TraceResult Failure(std::string message) {
-  return {2, std::move(message)};
+  return {2, std::move(message), {}};
+}
+
+TraceResult Success(const PathLogRead& paths) {
+  return {0, {}, paths.notice};
 }
 
 }  // namespace
@@ -69,11 +83,13 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
       return Failure("cannot read " + path + ": " + error.what());
     }
   }
-  const PathLogRead paths = ReadPathLog(options, path, options.mode == TraceMode::Paths);
+  PathLogRead paths = ReadPathLog(options, path, options.mode == TraceMode::Paths);
   if (!paths.reader && !paths.error.empty()) {
     return Failure("cannot read " + paths.path + ": " + paths.error);
   }
-  const trace::PathHistory history(paths.reader ? paths.reader->Traces()
+  // The traces move into the history: held twice, they would take twice the memory.
+  const std::size_t traceCount = paths.reader ? paths.reader->Traces().size() : 0;
+  const trace::PathHistory history(paths.reader ? paths.reader->TakeTraces()
                                                 : std::vector<trace::PathTrace>{});
 
   const trace::TraceColumns& columns = reader.Columns();
@@ -89,7 +105,7 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
       return Failure("cannot write " + *options.report + ": " + *error);
     }
     out << "Report written to " << *options.report << "\n";
-    return {};
+    return Success(paths);
   }
   // The text and the JSON list the incidents as they are found again, never all of them
   // at once: a log of back-to-back spikes has tens of millions.
@@ -98,14 +114,14 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   if (paths.reader) {
     found = trace::PathsOfSummary(summary, history, columns, timeline, range);
     found->file = paths.path;
-    found->traces = paths.reader->Traces().size();
+    found->traces = traceCount;
     found->skippedLines = paths.reader->SkippedLines();
   }
   if (options.mode == TraceMode::Paths) {
     PathsReportInput input{&history, &found->routeChanges, paths.path, paths.reader->SkippedLines(),
                            range,    options.location};
     out << PathsAsText(input);
-    return {};
+    return Success(paths);
   }
   const trace::SummaryPaths* where = found ? &*found : nullptr;
   // Without the window, showing the summary is what a bare run does too.
@@ -118,7 +134,7 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   } else {
     trace::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents}, where);
   }
-  return {};
+  return Success(paths);
 }
 
 }  // namespace vq::tracecli

@@ -23,6 +23,8 @@ struct TraceEnvironment {
 struct TraceResult {
   int status = 0;
   std::string message;
+  // With success: one line on what was left out (the path log beside the log), or empty.
+  std::string notice;
 };
 
 // The printed outputs: the summary as text, by hour or as JSON, the HTML report and the

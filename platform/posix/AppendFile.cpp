@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/IoError.h"
+#include "platform/PlainFile.h"
 
 namespace vq {
 namespace {
@@ -34,9 +35,7 @@ void CutBack(int fd, std::int64_t size) {
 }  // namespace
 
 AppendFile AppendFile::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw EInOutError(errno);
-  return AppendFile(fd);
+  return AppendFile(OpenPlainFile(path, PlainFileUse::Append));
 }
 
 AppendFile::AppendFile(AppendFile&& other) noexcept

@@ -17,6 +17,10 @@ std::string IoErrorMessage(int code) {
     // A folder in the file's place: the system's own word for it would be "access denied".
     case EISDIR:
       return "File access denied";
+    // A link, a pipe or a device in the file's place (see OpenPlainFile).
+    case ENXIO:
+    case ELOOP:
+      return "Not a plain file";
     case EMFILE:
     case ENFILE:
       return "Too many open files";

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/IoError.h"
+#include "platform/PlainFile.h"
 
 namespace vq {
 namespace {
@@ -34,11 +35,7 @@ int WriteWhole(HANDLE file, std::string_view line) {
 }  // namespace
 
 AppendFile AppendFile::Open(const std::string& path) {
-  // Others may read the log while it is open, never write it.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EInOutError(LastError());
-  return AppendFile(HandleToLong(file));
+  return AppendFile(OpenPlainFile(path, PlainFileUse::Append));
 }
 
 AppendFile::AppendFile(AppendFile&& other) noexcept

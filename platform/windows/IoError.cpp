@@ -1,5 +1,7 @@
 #include "platform/IoError.h"
 
+#include <windows.h>
+
 namespace vq {
 
 std::string IoErrorMessage(int code) {
@@ -12,6 +14,8 @@ std::string IoErrorMessage(int code) {
       return "Too many open files";
     case 5:
       return "File access denied";
+    case ERROR_BAD_FILE_TYPE:  // a link or a device in the file's place (see OpenPlainFile)
+      return "Not a plain file";
     case 100:
       return "Read beyond end of file";
     case 101:

@@ -34,6 +34,7 @@ int RunTraceProgram(const std::vector<std::string>& args,
       result = tracecli::RunTrace(options, environment, out);
       break;
   }
+  if (!result.notice.empty()) err << "velquor-trace: " << result.notice << "\n";
   if (!result.message.empty()) err << "velquor-trace: " << result.message << "\n";
   return result.status;
 }

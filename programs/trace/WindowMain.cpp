@@ -17,7 +17,7 @@ namespace {
 using tracecli::TraceResult;
 
 TraceResult Fail(std::string message) {
-  return {2, std::move(message)};
+  return {2, std::move(message), {}};
 }
 
 // What Qt is started with: the options are read already, and none of them is Qt's.
@@ -106,7 +106,7 @@ TraceResult RunTraceWindow(const tracecli::TraceOptions& options,
     return Fail(error->toStdString());
   }
   window.show();
-  return {QApplication::exec(), {}};
+  return {QApplication::exec(), {}, {}};
 }
 
 }  // namespace vq::traceprogram

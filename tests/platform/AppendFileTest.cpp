@@ -1,5 +1,6 @@
 #include "platform/AppendFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -16,6 +17,8 @@
 #include <string_view>
 
 #include "platform/IoError.h"
+#include "platform/PlainFile.h"
+#include "tests/support/FileShapes.h"
 #include "tests/support/TempDir.h"
 
 namespace vq {
@@ -158,6 +161,36 @@ TEST_F(AppendFileTest, AFailedOpenNamesItsCauseAndLeavesNothingOpen) {
   }
   EXPECT_FALSE(fs::exists(dir_.Path() / "absent"));
   EXPECT_TRUE(fs::is_directory(dir_.Path() / "folder"));
+}
+
+// What stands in the file's place is never written through nor waited on: a pipe, even one
+// that is being read, a link to a device, a link to another log.
+TEST_F(AppendFileTest, OnlyARegularFileIsWrittenNeverALinkNorAPipe) {
+  WriteAll(dir_.Path() / "other.csv", "other\r\n");
+  for (const test::FileShapeCase& c : test::NonPlainFileShapes()) {
+    if (c.shape == test::FileShape::Folder) continue;  // refused above, as a folder
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir_.Path() / "log.csv";
+    test::PlaceFileShape(c.shape, path, dir_.Path() / "other.csv");
+    for (const bool pipeRead : {false, true}) {
+      if (pipeRead && c.shape != test::FileShape::Fifo) continue;
+      SCOPED_TRACE(pipeRead ? "with a reader" : "without a reader");
+      const int reader = pipeRead ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      const int descriptorsBefore = OpenDescriptorCount();
+      const std::optional<EInOutError> error = AppendError(path, "row\r\n");
+      ASSERT_TRUE(error.has_value());
+      EXPECT_EQ(error->ErrorCode(), NotPlainFileCode);
+      EXPECT_STREQ(error->what(), "Not a plain file");
+      EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+      if (reader >= 0) {
+        char byte = 0;
+        EXPECT_LE(::read(reader, &byte, 1), 0);
+        ::close(reader);
+      }
+    }
+    fs::remove(path);
+  }
+  EXPECT_EQ(ReadAll(dir_.Path() / "other.csv"), "other\r\n");
 }
 
 // Works without root: the file-size limit makes the kernel refuse part or all of the line.

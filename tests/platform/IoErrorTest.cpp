@@ -26,6 +26,8 @@ TEST(EInOutError, CarriesTheSystemCodeAndItsFixedText) {
       {ENOSPC, "Disk full"},
       {EDQUOT, "Disk full"},
       {EISDIR, "File access denied"},
+      {ENXIO, "Not a plain file"},
+      {ELOOP, "Not a plain file"},
       {EIO, "I/O error 5"},
       {EBADF, "I/O error 9"},
       {0, "I/O error 0"},

@@ -1,4 +1,4 @@
-// Text from the log on its way into HTML, SVG and JSON.
+// Text from the log on its way into HTML, SVG, JSON and the terminal.
 
 #include "text/Utf8.h"
 
@@ -58,6 +58,55 @@ TEST(Utf8Test, TheResultIsValidUtf8AndStable) {
   for (const char c : once) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   EXPECT_EQ(characters, 255u);
   EXPECT_EQ(Utf8FromLogText(AllHighBytes()).find("\xE2\x82\xAC"), 0u);
+}
+
+TEST(TerminalTextTest, ControlAndBidiControlCharactersBecomeTheReplacement) {
+  const std::string r(Utf8Replacement);
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"plain text", "Location CEU-5", "Location CEU-5"},
+      {"UTF-8 kept", "Z\xC3\xBCrich \xE2\x82\xAC", "Z\xC3\xBCrich \xE2\x82\xAC"},
+      {"Windows-1252 converted", "Z\xFCrich \x80", "Z\xC3\xBCrich \xE2\x82\xAC"},
+      {"escape and bell", "a\x1B[31mb\x07", "a" + r + "[31mb" + r},
+      {"tab, line feed, carriage return, NUL", std::string("a\tb\nc\rd\0e", 9),
+       "a" + r + "b" + r + "c" + r + "d" + r + "e"},
+      {"DEL", "a\x7F", "a" + r},
+      {"C1 CSI and NEL",
+       "a\xC2\x9B"
+       "2Jb\xC2\x85",
+       "a" + r + "2Jb" + r},
+      {"right-to-left override",
+       "a\xE2\x80\xAE"
+       "cba",
+       "a" + r + "cba"},
+      {"every embedding and override", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+       r + r + r + r},
+      {"isolates", "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", r + r + r + r},
+      {"marks", "\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C", r + r + r},
+      {"neighbours of the controls stay", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xAA\xC2\xA0",
+       "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xAA\xC2\xA0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TerminalText(c.bytes), c.shown);
+  }
+}
+
+TEST(TerminalTextTest, RandomBytesBecomeValidUtf8WithoutAnyControl) {
+  std::mt19937 random(24);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes(random() % 40, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() % 256);
+    const std::string shown = TerminalText(bytes);
+    ASSERT_TRUE(IsUtf8(shown));
+    for (const char c : shown) ASSERT_GE(static_cast<unsigned char>(c), 0x20u);
+    ASSERT_EQ(shown.find('\x7F'), std::string::npos);
+    ASSERT_EQ(shown.find("\xC2\x9B"), std::string::npos);
+    ASSERT_EQ(TerminalText(shown), shown);
+  }
 }
 
 TEST(MarkupTest, EscapingLeavesNothingThatOpensOrClosesMarkup) {

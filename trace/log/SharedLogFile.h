@@ -35,6 +35,9 @@ class SharedLogFile {
  public:
   // Throws LogReadError.
   static SharedLogFile Open(const std::string& path);
+  // Only a regular file, never through a link and never waiting on a pipe or a device in its
+  // place (OpenPlainFile). Throws LogReadError, "not a regular file" for anything else.
+  static SharedLogFile OpenPlain(const std::string& path);
   ~SharedLogFile();
   SharedLogFile(SharedLogFile&& other) noexcept;
   SharedLogFile(const SharedLogFile&) = delete;

@@ -56,7 +56,7 @@ void PathLogReader::Skip() {
 }
 
 std::uint64_t ReadPathLogFile(const std::string& path, PathLogReader& reader) {
-  SharedLogFile file = SharedLogFile::Open(path);
+  SharedLogFile file = SharedLogFile::OpenPlain(path);
   const std::uint64_t start = reader.Offset();
   if (file.Size() < start) throw LogReplacedError();
   ReadBlocks(file, reader, start);

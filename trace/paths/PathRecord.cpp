@@ -51,7 +51,7 @@ std::optional<PathHop> HopOf(const Json& entry) {
   if (address == entry.end()) return std::nullopt;
   if (!address->is_null()) {
     const std::string* text = TextField(entry, "address");
-    if (text == nullptr) return std::nullopt;
+    if (text == nullptr || !DottedIPv4(*text)) return std::nullopt;
     hop.address = *text;
   }
   const auto rtts = entry.find("rtt_ms");
@@ -131,6 +131,8 @@ std::string WritePathLine(const PathRecord& record) {
 }
 
 std::optional<PathRecord> ParsePathLine(std::string_view line) {
+  // The parser would end the text at a NUL and take what stands before it for the line.
+  if (line.find('\0') != std::string_view::npos) return std::nullopt;
   const Json root = Json::parse(line.begin(), line.end(), nullptr, false);
   if (!root.is_object()) return std::nullopt;
   PathRecord record;
@@ -165,6 +167,33 @@ std::optional<PathRecord> ParsePathLine(std::string_view line) {
   std::stable_sort(record.hops.begin(), record.hops.end(),
                    [](const PathHop& x, const PathHop& y) { return x.ttl < y.ttl; });
   return record;
+}
+
+std::optional<std::uint32_t> DottedIPv4(std::string_view text) {
+  std::uint32_t address = 0;
+  std::size_t at = 0;
+  for (int octet = 0; octet < 4; ++octet) {
+    if (octet > 0) {
+      if (at >= text.size() || text[at] != '.') return std::nullopt;
+      ++at;
+    }
+    const std::size_t start = at;
+    unsigned value = 0;
+    while (at < text.size() && at - start < 3 && text[at] >= '0' && text[at] <= '9') {
+      value = value * 10 + static_cast<unsigned>(text[at] - '0');
+      ++at;
+    }
+    const bool leadingZero = at - start > 1 && text[start] == '0';
+    if (at == start || leadingZero || value > 255) return std::nullopt;
+    address = address << 8 | value;
+  }
+  if (at != text.size()) return std::nullopt;
+  return address;
+}
+
+std::string DottedIPv4Text(std::uint32_t address) {
+  return std::to_string(address >> 24) + '.' + std::to_string(address >> 16 & 0xFF) + '.' +
+         std::to_string(address >> 8 & 0xFF) + '.' + std::to_string(address & 0xFF);
 }
 
 }  // namespace vq::trace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,5 +53,12 @@ std::string WritePathLine(const PathRecord& record);
 // missing or of the wrong type, text that is not valid UTF-8 or holds control characters).
 // Hops come back in TTL order whatever the line's.
 std::optional<PathRecord> ParsePathLine(std::string_view line);
+
+// The address, first octet in the high byte, when `text` is a dotted IPv4 address as the
+// prober writes it: four decimal octets without leading zeros, so that the number and the
+// text stand for each other one to one.
+std::optional<std::uint32_t> DottedIPv4(std::string_view text);
+// The address as DottedIPv4 reads it.
+std::string DottedIPv4Text(std::uint32_t address);
 
 }  // namespace vq::trace

@@ -17,6 +17,7 @@ TEST(EInOutError, CarriesTheSystemCodeAndItsFixedText) {
       {100, "Read beyond end of file"},
       {101, "Disk full"},
       {106, "Invalid numeric input"},
+      {222, "Not a plain file"},
       {32, "I/O error 32"},
       {112, "I/O error 112"},
       {0, "I/O error 0"},

@@ -367,6 +367,15 @@ TEST(PathLineReading, LinesThatAreNotTraces) {
       {R"("address":"192.168.1.1")", R"("address":null)"},  // an answer from nobody
       {R"("address":"192.168.1.1",)", ""},                  // no address field at all
       {R"("host":"ceu5.example.net",)", ""},
+      // A hop's address is a dotted IPv4 address as the prober writes it, nothing else.
+      {R"("address":"192.168.1.1")", R"("address":"<script>alert(1)</script>")"},
+      {R"("address":"192.168.1.1")", R"("address":"192.168.1")"},
+      {R"("address":"192.168.1.1")", R"("address":"192.168.1.1.1")"},
+      {R"("address":"192.168.1.1")", R"("address":"192.168.1.256")"},
+      {R"("address":"192.168.1.1")", R"("address":"192.168.01.1")"},
+      {R"("address":"192.168.1.1")", R"("address":"192.168.1.1 ")"},
+      {R"("address":"192.168.1.1")", R"("address":"2001:db8::1")"},
+      {R"("address":"192.168.1.1")", std::string(R"("address":"\)") + "u202e1.1.861.291\""},
   };
   for (const auto& [from, to] : swaps) {
     std::string line = good;
@@ -379,6 +388,22 @@ TEST(PathLineReading, LinesThatAreNotTraces) {
     EXPECT_FALSE(ParsePathLine(junk)) << junk;
   }
   EXPECT_FALSE(ParsePathLine(good + "x"));
+  // The JSON parser would stop at a NUL and take the object before it.
+  EXPECT_FALSE(ParsePathLine(good + std::string(1, '\0') + "garbage"));
+  EXPECT_FALSE(ParsePathLine(good + std::string(1, '\0')));
+}
+
+TEST(PathLineReading, DottedAddressesReadOneToOne) {
+  for (const char* text : {"0.0.0.0", "1.2.3.4", "192.168.7.1", "255.255.255.255", "10.0.0.10"}) {
+    const std::optional<std::uint32_t> address = trace::DottedIPv4(text);
+    ASSERT_TRUE(address) << text;
+    EXPECT_EQ(trace::DottedIPv4Text(*address), text);
+  }
+  EXPECT_EQ(trace::DottedIPv4("192.168.7.1"), 0xC0A80701u);
+  for (const char* text : {"", "1.2.3", "1.2.3.4.", ".1.2.3", "1..2.3", "1.2.3.04", "1.2.3.1000",
+                           "1.2.3.256", "+1.2.3.4", "1.2.3.4x", "a.b.c.d"}) {
+    EXPECT_FALSE(trace::DottedIPv4(text)) << text;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/IoError.h"
+#include "platform/PlainFile.h"
+
 namespace vq::trace {
 
 // POSIX files have no share modes: any other program may append while this one reads.
@@ -15,6 +18,15 @@ SharedLogFile SharedLogFile::Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw LogReadError(std::strerror(errno));
   return SharedLogFile(fd);
+}
+
+SharedLogFile SharedLogFile::OpenPlain(const std::string& path) {
+  try {
+    return SharedLogFile(OpenPlainFile(path, PlainFileUse::SharedRead));
+  } catch (const EInOutError& error) {
+    throw LogReadError(error.ErrorCode() == NotPlainFileCode ? "not a regular file"
+                                                             : std::strerror(error.ErrorCode()));
+  }
 }
 
 SharedLogFile::~SharedLogFile() {

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "platform/IoError.h"
+#include "platform/PlainFile.h"
+
 namespace vq::trace {
 namespace {
 
@@ -35,6 +38,17 @@ SharedLogFile SharedLogFile::Open(const std::string& path) {
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) throw LogReadError(SystemReason(GetLastError()));
   return SharedLogFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+SharedLogFile SharedLogFile::OpenPlain(const std::string& path) {
+  try {
+    return SharedLogFile(reinterpret_cast<std::intptr_t>(
+        LongToHandle(OpenPlainFile(path, PlainFileUse::SharedRead))));
+  } catch (const EInOutError& error) {
+    const int code = error.ErrorCode();
+    throw LogReadError(code == NotPlainFileCode ? "not a regular file"
+                                                : SystemReason(static_cast<DWORD>(code)));
+  }
 }
 
 SharedLogFile::~SharedLogFile() {
