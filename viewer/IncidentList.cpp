@@ -5,41 +5,77 @@
 #include <algorithm>
 
 #include "output/IncidentWords.h"
+#include "output/RouteChangeText.h"
+#include "output/VerdictWords.h"
 #include "trace/log/LocalTime.h"
+#include "trace/paths/SummaryPaths.h"
 
 namespace vq::viewer {
 namespace {
 
-enum Role { StartRole = Qt::UserRole, EndRole };
+enum Role { EntryRole = Qt::UserRole };
+
+const QString RouteChangeTitle = QStringLiteral("Route change");
 
 QString KindText(trace::IncidentKind kind) {
   return output::IncidentKindTitle(kind);
 }
 
+QString StartText(trace::LocalSeconds when) {
+  QString start = QString::fromStdString(trace::FormatIso(when));
+  return start.replace('T', ' ');
+}
+
+bool SameChange(const trace::RouteChange& x, const trace::RouteChange& y) {
+  // The medians come in later than the change, and change its words.
+  return x.location == y.location && x.start == y.start && x.end == y.end &&
+         x.medianBeforeMs == y.medianBeforeMs && x.medianAfterMs == y.medianAfterMs;
+}
+
+bool SameEntry(const std::variant<trace::Incident, trace::RouteChange>& x,
+               const std::variant<trace::Incident, trace::RouteChange>& y) {
+  if (x.index() != y.index()) return false;
+  if (const auto* incident = std::get_if<trace::Incident>(&x)) {
+    return SameIncident(*incident, std::get<trace::Incident>(y));
+  }
+  return SameChange(std::get<trace::RouteChange>(x), std::get<trace::RouteChange>(y));
+}
+
+QString WhereOf(const trace::Incident& incident, const trace::SeriesLabels& labels,
+                const trace::PathHistory& history) {
+  if (history.Traces().empty()) return {};
+  return QString::fromStdString(output::WhereText(trace::JudgeIncident(incident, history, labels)));
+}
+
 }  // namespace
 
 IncidentList::IncidentList(QWidget* parent) : QTreeWidget(parent) {
-  setHeaderLabels({"Start", "What", "Duration", "Where"});
+  setHeaderLabels({"Start", "What", "Duration", "Locations", "Where"});
+  headerItem()->setToolTip(WhereColumn,
+                           "Where on the way to the servers it happened, from the "
+                           "traces of the path log");
   setRootIsDecorated(false);
   setUniformRowHeights(true);
+  setColumnHidden(WhereColumn, true);
   // Widths from the widest text each column can hold, once: sizing them to their contents
   // would measure every row again whenever a row comes in, and a live log's list only grows.
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setStretchLastSection(true);
-  const QStringList widest = {"2026-12-31 23:59:59", KindText(trace::IncidentKind::LocationOutage),
-                              "999999 s"};
+  const QList<QStringList> widest = {
+      {"2026-12-31 23:59:59"},
+      {KindText(trace::IncidentKind::LocationOutage), KindText(trace::IncidentKind::LatencySpike),
+       RouteChangeTitle},
+      {"999999 s"},
+      {"7 locations"}};
   for (int column = 0; column < widest.size(); ++column) {
-    const int text = fontMetrics().horizontalAdvance(widest[column]);
-    const int title = fontMetrics().horizontalAdvance(headerItem()->text(column));
-    setColumnWidth(column,
-                   std::max(text, title) + 4 * style()->pixelMetric(QStyle::PM_HeaderMargin));
+    int width = fontMetrics().horizontalAdvance(headerItem()->text(column));
+    for (const QString& text : widest[column]) {
+      width = std::max(width, fontMetrics().horizontalAdvance(text));
+    }
+    setColumnWidth(column, width + 4 * style()->pixelMetric(QStyle::PM_HeaderMargin));
   }
-  connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-    emit IncidentChosen(item->data(0, StartRole).toLongLong(), item->data(0, EndRole).toLongLong());
-  });
-  connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-    emit IncidentChosen(item->data(0, StartRole).toLongLong(), item->data(0, EndRole).toLongLong());
-  });
+  connect(this, &QTreeWidget::itemClicked, this, &IncidentList::Choose);
+  connect(this, &QTreeWidget::itemActivated, this, &IncidentList::Choose);
 }
 
 bool SameIncident(const trace::Incident& x, const trace::Incident& y) {
@@ -50,14 +86,71 @@ bool SameIncident(const trace::Incident& x, const trace::Incident& y) {
 void IncidentList::Clear() {
   clear();
   shown_.clear();
+  tracesJudged_ = 0;
+  setColumnHidden(WhereColumn, true);
+}
+
+void IncidentList::Choose(const QTreeWidgetItem* item) {
+  const auto i = item->data(0, EntryRole).value<qulonglong>();
+  if (i >= shown_.size()) return;
+  if (const auto* incident = std::get_if<trace::Incident>(&shown_[i])) {
+    emit IncidentChosen(incident->start, incident->end);
+  } else {
+    emit RouteChangeChosen(std::get<trace::RouteChange>(shown_[i]));
+  }
+}
+
+QTreeWidgetItem* IncidentList::ItemOf(const Entry& entry, const trace::PathHistory& history) const {
+  if (const auto* change = std::get_if<trace::RouteChange>(&entry)) {
+    return new QTreeWidgetItem({StartText(change->start), RouteChangeTitle,
+                                QString("%1 s").arg(change->end - change->start),
+                                QString::fromStdString(trace::LabelOfChange(*change, labels_)),
+                                QString::fromStdString(output::RouteChangeWhere(*change))});
+  }
+  const auto& incident = std::get<trace::Incident>(entry);
+  QString locations;
+  if (incident.kind == trace::IncidentKind::LocalOutage) {
+    locations = QString("%1 locations").arg(incident.locations.size());
+  } else {
+    for (const int k : incident.locations) {
+      if (!locations.isEmpty()) locations += ", ";
+      locations += QString::fromStdString(labels_[k]);
+    }
+  }
+  if (incident.kind == trace::IncidentKind::LatencySpike) {
+    locations += QString(", peak %1 ms").arg(incident.peakMs);
+  }
+  return new QTreeWidgetItem({StartText(incident.start), KindText(incident.kind),
+                              QString("%1 s").arg(incident.Duration()), locations,
+                              WhereOf(incident, labels_, history)});
 }
 
 void IncidentList::ShowIncidents(const std::vector<trace::Incident>& incidents,
                                  const trace::SeriesLabels& labels) {
+  static const trace::PathHistory noTraces;
+  ShowIncidents(incidents, labels, noTraces, {});
+}
+
+void IncidentList::ShowIncidents(const std::vector<trace::Incident>& incidents,
+                                 const trace::SeriesLabels& labels,
+                                 const trace::PathHistory& history,
+                                 const std::vector<trace::RouteChange>& routeChanges) {
+  // In the text's order: a route change before the first incident that starts after it.
+  std::vector<Entry> entries;
+  entries.reserve(incidents.size() + routeChanges.size());
+  std::size_t change = 0;
+  for (const trace::Incident& incident : incidents) {
+    for (; change < routeChanges.size() && routeChanges[change].start < incident.start; ++change) {
+      entries.emplace_back(routeChanges[change]);
+    }
+    entries.emplace_back(incident);
+  }
+  for (; change < routeChanges.size(); ++change) entries.emplace_back(routeChanges[change]);
+
   std::size_t same = 0;
   if (labels == labels_ && static_cast<std::size_t>(topLevelItemCount()) == shown_.size()) {
-    const std::size_t common = std::min(shown_.size(), incidents.size());
-    while (same < common && SameIncident(shown_[same], incidents[same])) ++same;
+    const std::size_t common = std::min(shown_.size(), entries.size());
+    while (same < common && SameEntry(shown_[same], entries[same])) ++same;
   }
   if (same == 0) {
     clear();
@@ -66,32 +159,27 @@ void IncidentList::ShowIncidents(const std::vector<trace::Incident>& incidents,
       delete takeTopLevelItem(topLevelItemCount() - 1);
     }
   }
-  shown_ = incidents;
   labels_ = labels;
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(incidents.size() - same));
-  for (std::size_t i = same; i < incidents.size(); ++i) {
-    const trace::Incident& incident = incidents[i];
-    QString where;
-    if (incident.kind == trace::IncidentKind::LocalOutage) {
-      where = QString("%1 locations").arg(incident.locations.size());
-    } else {
-      for (const int k : incident.locations) {
-        if (!where.isEmpty()) where += ", ";
-        where += QString::fromStdString(labels[k]);
+  if (history.Traces().size() != tracesJudged_) {
+    // New traces may tell where an incident already listed happened.
+    for (std::size_t i = 0; i < same; ++i) {
+      if (const auto* incident = std::get_if<trace::Incident>(&entries[i])) {
+        const QString where = WhereOf(*incident, labels_, history);
+        QTreeWidgetItem* item = topLevelItem(static_cast<int>(i));
+        if (item->text(WhereColumn) != where) item->setText(WhereColumn, where);
       }
     }
-    if (incident.kind == trace::IncidentKind::LatencySpike) {
-      where += QString(", peak %1 ms").arg(incident.peakMs);
-    }
-    QString start = QString::fromStdString(trace::FormatIso(incident.start));
-    start.replace('T', ' ');
-    auto* item = new QTreeWidgetItem(
-        {start, KindText(incident.kind), QString("%1 s").arg(incident.Duration()), where});
-    item->setData(0, StartRole, static_cast<qlonglong>(incident.start));
-    item->setData(0, EndRole, static_cast<qlonglong>(incident.end));
+    tracesJudged_ = history.Traces().size();
+  }
+  setColumnHidden(WhereColumn, history.Traces().empty());
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(entries.size() - same));
+  for (std::size_t i = same; i < entries.size(); ++i) {
+    QTreeWidgetItem* item = ItemOf(entries[i], history);
+    item->setData(0, EntryRole, static_cast<qulonglong>(i));
     items << item;
   }
+  shown_ = std::move(entries);
   addTopLevelItems(items);
 }
 

@@ -1,14 +1,28 @@
 #include "viewer/SummaryTable.h"
 
 #include <QHeaderView>
+#include <QStyle>
 
 #include "viewer/WindowWords.h"
 
 namespace vq::viewer {
 namespace {
 
+// Short, so every column fits beside the chart; the tooltips say the rest.
 const QStringList Headers = {"#",   "Location", "MOS",     "Loss %", "Median", "p95",
                              "Max", "Jitter",   "Drops/h", "Loss s", "Longest"};
+const QStringList HeaderTips = {
+    "Rank by estimated call quality",
+    "The location, as the log's header names it",
+    "Estimated call quality (mean opinion score, 1 to 4.5) from the median, jitter and own loss",
+    "Probes lost, in percent, outside local outages (those are your own line)",
+    "Median latency in ms",
+    "95th percentile of the latency in ms",
+    "Highest latency in ms",
+    "Jitter in ms: the mean difference between the latencies of seconds in a row",
+    "Drops per hour measured",
+    "Seconds in which a probe was lost",
+    "The longest outage, in seconds"};
 
 QTableWidgetItem* Cell(const QString& text, bool number = true) {
   auto* item = new QTableWidgetItem(text);
@@ -26,14 +40,19 @@ SummaryTable::SummaryTable(QWidget* parent)
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::NoSelection);
   horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  horizontalHeaderItem(2)->setToolTip(
-      "Estimated call quality (mean opinion score, 1 to 4.5) from the median, jitter and own "
-      "loss");
-  horizontalHeaderItem(3)->setToolTip(
-      "Probes lost, in percent, outside local outages (those are your own line)");
-  horizontalHeaderItem(4)->setToolTip("Median latency in ms");
-  horizontalHeaderItem(5)->setToolTip("95th percentile of the latency in ms");
-  horizontalHeaderItem(10)->setToolTip("The longest outage, in seconds");
+  for (int column = 0; column < columnCount(); ++column) {
+    horizontalHeaderItem(column)->setToolTip(HeaderTips[column]);
+  }
+  FitWidth();
+}
+
+void SummaryTable::FitWidth() {
+  // The side is never narrower than every column needs: a table that scrolls sideways hides
+  // the very figures it is there for. Room for a vertical scroll bar is kept, so a short
+  // window does not make the columns scroll sideways.
+  horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+  setMinimumWidth(horizontalHeader()->length() + 2 * frameWidth() +
+                  style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
 }
 
 void SummaryTable::ShowSummary(const trace::TraceSummary& summary) {
@@ -53,6 +72,7 @@ void SummaryTable::ShowSummary(const trace::TraceSummary& summary) {
     setItem(r, 9, Cell(QString::number(l.lossSeconds)));
     setItem(r, 10, Cell(QString::number(l.longestOutageS)));
   }
+  FitWidth();
 }
 
 int SummaryTable::Column(const QString& header) const {

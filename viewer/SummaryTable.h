@@ -15,6 +15,9 @@ class SummaryTable : public QTableWidget {
   void ShowSummary(const trace::TraceSummary& summary);
   // The column under a header ("MOS", "Loss s"...), -1 for none.
   int Column(const QString& header) const;
+
+ private:
+  void FitWidth();
 };
 
 // One line over the table: what the range covers.

@@ -2,9 +2,11 @@
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
+#include <QScatterSeries>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -83,13 +85,9 @@ TraceChart::TraceChart() {
   addAxis(timeAxis_, Qt::AlignBottom);
   addAxis(latencyAxis_, Qt::AlignLeft);
 
-  // The series stay empty: they give the legend its entries, which name the bands and hide
-  // and show a location.
-  outageKey_ = new QAreaSeries(new QLineSeries(this));
-  outageKey_->setName("Local outage");
-  outageKey_->setBrush(OutageColour());
-  outageKey_->setPen(Qt::NoPen);
-  addSeries(outageKey_);
+  // The series stay empty: they give the legend its entries, which name the bands and marks
+  // and, where no lane carries a name, hide and show a location.
+  AddKey("Local outage", OutageColour());
   for (int k = 0; k < trace::SeriesCount; ++k) {
     lines_[k] = new QLineSeries;
     QPen pen(LocationColour(k));
@@ -97,16 +95,19 @@ TraceChart::TraceChart() {
     lines_[k]->setPen(pen);
     addSeries(lines_[k]);
   }
-  gapKey_ = new QAreaSeries(new QLineSeries(this));
-  gapKey_->setName("Not measuring");
-  gapKey_->setBrush(QBrush(GapColour()));
-  gapKey_->setPen(Qt::NoPen);
-  addSeries(gapKey_);
+  AddKey("Not measuring", GapColour());
+  lossKey_ = AddKey("Lost probes", ToQColor(trace::palette::LossMark));
+  routeKey_ = new QScatterSeries;
+  routeKey_->setName("Route change");
+  routeKey_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+  routeKey_->setPen(QPen(Qt::black, 1));
+  routeKey_->setBrush(Qt::white);
+  addSeries(routeKey_);
   for (QAbstractSeries* series : this->series()) {
     series->attachAxis(timeAxis_);
     series->attachAxis(latencyAxis_);
   }
-  legend()->setAlignment(Qt::AlignBottom);
+  legend()->markers(routeKey_).front()->setShape(QLegend::MarkerShapeFromSeries);
   for (int k = 0; k < trace::SeriesCount; ++k) {
     QLegendMarker* marker = legend()->markers(lines_[k]).front();
     connect(marker, &QLegendMarker::clicked, this,
@@ -122,18 +123,42 @@ TraceChart::TraceChart() {
   SetLayout(ChartLayout::Lanes);
 }
 
+QAreaSeries* TraceChart::AddKey(const QString& name, const QColor& colour) {
+  auto* key = new QAreaSeries(new QLineSeries(this));
+  key->setName(name);
+  key->setBrush(colour);
+  key->setPen(Qt::NoPen);
+  addSeries(key);
+  return key;
+}
+
 void TraceChart::SetLabels(const trace::SeriesLabels& labels) {
   for (int k = 0; k < trace::SeriesCount; ++k) {
     const QString name = QString::fromStdString(labels[k]);
     if (lines_[k]->name() != name) lines_[k]->setName(name);
   }
+  FitLegend();
+}
+
+void TraceChart::FitLegend() {
+  // Qt Charts gives a legend beside the plot too little width for names this long and cuts
+  // them: it is asked for the widest name's width, with room for its key.
+  qreal width = 0;
+  if (layout_ == ChartLayout::Overlay) {
+    const QFontMetricsF metrics(legend()->font());
+    for (const QLegendMarker* marker : legend()->markers()) {
+      width = std::max(width, metrics.horizontalAdvance(marker->label()));
+    }
+    width += 3 * metrics.height() + 16;
+  }
+  legend()->setMinimumWidth(width);
 }
 
 void TraceChart::SetLocationVisible(int k, bool visible) {
   lines_[k]->setVisible(visible);
   // Hiding a series hides its legend entry; it stays, greyed, so it can be clicked back.
   QLegendMarker* marker = legend()->markers(lines_[k]).front();
-  marker->setVisible(true);
+  marker->setVisible(layout_ == ChartLayout::Overlay);
   QColor label = legend()->labelColor();
   label.setAlphaF(visible ? 1.0 : 0.4);
   marker->setLabelBrush(label);
@@ -153,6 +178,14 @@ void TraceChart::SetLayout(ChartLayout layout) {
   layout_ = layout;
   latencyAxis_->setVisible(layout == ChartLayout::Overlay);
   latencyAxis_->setGridLineVisible(layout == ChartLayout::Overlay);
+  // The lanes carry their names, so the legend under them keys only the bands and marks: all
+  // seven names would not fit beside them. The overlaid lines are named in a column beside
+  // the plot, where every name fits whole.
+  const bool overlay = layout == ChartLayout::Overlay;
+  for (QLineSeries* line : lines_) legend()->markers(line).front()->setVisible(overlay);
+  legend()->setAlignment(overlay ? Qt::AlignRight : Qt::AlignBottom);
+  lossKey_->setBrush(ToQColor(overlay ? trace::palette::LossTick : trace::palette::LossMark));
+  FitLegend();
 }
 
 // The lanes fill the plot area; the time axis below stays Qt Charts'.

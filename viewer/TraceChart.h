@@ -15,6 +15,7 @@ class QAreaSeries;
 class QCategoryAxis;
 class QLineSeries;
 class QPainter;
+class QScatterSeries;
 class QValueAxis;
 
 namespace vq::viewer {
@@ -65,11 +66,13 @@ class TraceChart : public QChart {
   // Where a location's route changed, on its line: at the first trace of the new route.
   const QList<QPointF>& RouteChangeMarks(int k) const { return routeMarks_[k]; }
   const std::vector<Band>& GapBands() const { return gaps_; }
-  // Hides or shows a location's line and ticks; its legend entry stays, greyed out.
+  // Hides or shows a location's line and ticks; its legend entry (in Overlay) stays, greyed out.
   void SetLocationVisible(int k, bool visible);
 
  private:
+  QAreaSeries* AddKey(const QString& name, const QColor& colour);
   void SetLabels(const trace::SeriesLabels& labels);
+  void FitLegend();
   void ShowTimeAxis();
   void FitLayers();
   // Axis units (seconds, ms) to the chart's coordinates, for the view drawn.
@@ -88,8 +91,8 @@ class TraceChart : public QChart {
 
   std::array<QLineSeries*, trace::SeriesCount> lines_{};
   // Empty series: their legend entries name the bands.
-  QAreaSeries* outageKey_ = nullptr;
-  QAreaSeries* gapKey_ = nullptr;
+  QAreaSeries* lossKey_ = nullptr;
+  QScatterSeries* routeKey_ = nullptr;
   QCategoryAxis* timeAxis_ = nullptr;
   QValueAxis* latencyAxis_ = nullptr;
   PlotLayer* behind_ = nullptr;

@@ -78,6 +78,8 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
   split->addWidget(side);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 0);
+  // The side keeps the width its table needs.
+  split->setCollapsible(1, false);
   split->setSizes({1000, 460});
   setCentralWidget(split);
   BuildMenus();
@@ -101,6 +103,12 @@ TraceWindow::TraceWindow(std::optional<trace::DateOrder> preferred, QString docu
           [this](trace::LocalSeconds start, trace::LocalSeconds end) {
             RequestView(AroundSpan(start, end, view_->Bounds()));
             ShowPath(start, end);
+          });
+  connect(incidents_, &IncidentList::RouteChangeChosen, this,
+          [this](const trace::RouteChange& change) {
+            RequestView(AroundSpan(change.start, change.end, view_->Bounds()));
+            chosen_.reset();
+            path_->ShowRouteChange(change);
           });
 
   resize(1400, 800);
@@ -194,14 +202,21 @@ void TraceWindow::TakeIncidents(std::uint64_t generation, std::vector<trace::Inc
     return;
   }
   lastSearchMs_ = sinceSearch_.restart();
+  const bool first = incidentsPending_;
   incidentsPending_ = false;
   const std::vector<trace::Incident>& before = document_->Incidents();
-  if (!std::equal(found.begin(), found.end(), before.begin(), before.end(), SameIncident)) {
-    document_->SetIncidents(std::move(found));
-    incidents_->ShowIncidents(document_->Incidents(), document_->Labels());
-    RequestView(pending_);  // the outages shaded
-  }
+  const bool changed =
+      !std::equal(found.begin(), found.end(), before.begin(), before.end(), SameIncident);
+  if (changed) document_->SetIncidents(std::move(found));
+  // The first time also for a log without incidents: its route changes are listed too.
+  if (changed || first) ShowIncidentList();
+  if (changed) RequestView(pending_);  // the outages shaded
   if (!live_.isActive()) live_.start();
+}
+
+void TraceWindow::ShowIncidentList() {
+  incidents_->ShowIncidents(document_->Incidents(), document_->Labels(),
+                            document_->Paths().History(), document_->Paths().RouteChanges());
 }
 
 void TraceWindow::OpenAndTell(const QString& path) {
@@ -313,6 +328,7 @@ void TraceWindow::ReadOn() {
     pathsShown_ = document_->PathsGeneration();
     if (!rowsCame) redraw_.start();
     if (chosen_) path_->ShowIncident(*chosen_, *document_);
+    if (!incidentsPending_) ShowIncidentList();
   }
   if (incidentsStale_ && sinceSearch_.isValid() &&
       sinceSearch_.elapsed() >=

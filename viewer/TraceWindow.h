@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "trace/log/DateText.h"
 #include "trace/analysis/Summary.h"
+#include "trace/log/DateText.h"
 #include "viewer/BackgroundTask.h"
 #include "viewer/ChartLayout.h"
 #include "viewer/TraceDocument.h"
@@ -88,6 +88,8 @@ class TraceWindow : public QMainWindow {
   void ShowPath(trace::LocalSeconds start, trace::LocalSeconds end);
   void FindIncidents();
   void TakeIncidents(std::uint64_t generation, std::vector<trace::Incident> found);
+  // The incidents found and the path log's route changes, in the list.
+  void ShowIncidentList();
   // The summary of the view once it has settled, worked out on a thread of its own.
   void SummarizeInBackground();
   // The summary of a range and its hours of the day: what the side of the window shows.

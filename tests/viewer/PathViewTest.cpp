@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "ViewerTestSupport.h"
+#include "output/RouteChangeText.h"
 #include "tests/support/TempDir.h"
 #include "tests/trace/PathTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
@@ -106,6 +107,81 @@ TEST_F(PathViewTest, RouteChangesAreMarkedOnTheLineAsTheyComeIn) {
   ASSERT_TRUE(test::ProcessUntil([&] { return chart->RouteChangeMarks(2).size() == 2; }));
   EXPECT_EQ(chart->RouteChangeMarks(2).back().x(), static_cast<qreal>(change + 600));
   EXPECT_EQ(window_.Document()->Paths().RouteChanges().back().medianBeforeMs.has_value(), true);
+}
+
+// "Where" is the path's verdict, as in the text; the locations have a column of their own.
+TEST_F(PathViewTest, TheListSaysWhereFromThePathLog) {
+  Open();
+  IncidentList* list = window_.Incidents();
+  EXPECT_FALSE(list->isColumnHidden(IncidentList::WhereColumn));
+  EXPECT_EQ(list->headerItem()->text(IncidentList::WhereColumn), "Where");
+  const QTreeWidgetItem* outage = list->findItems("Local outage", Qt::MatchExactly, 1).front();
+  EXPECT_TRUE(outage->text(IncidentList::LocationsColumn).endsWith(" locations"));
+  EXPECT_EQ(outage->text(IncidentList::WhereColumn).toStdString(),
+            "your own network \u2014 the router at 192.168.1.1");
+  const QTreeWidgetItem* alone = list->findItems("Location outage", Qt::MatchExactly, 1).front();
+  EXPECT_EQ(alone->text(IncidentList::LocationsColumn), "North D");
+  EXPECT_EQ(alone->text(IncidentList::WhereColumn), "unknown (no trace)");
+}
+
+// A route change is listed where it starts, in the text's words, and choosing it shows both
+// routes; one that comes in while the window is open joins the list.
+TEST_F(PathViewTest, RouteChangesAreListedAmongTheIncidents) {
+  Open();
+  IncidentList* list = window_.Incidents();
+  const auto changes = [&] { return list->findItems("Route change", Qt::MatchExactly, 1); };
+  ASSERT_EQ(changes().size(), 1);
+  const trace::RouteChange& change = window_.Document()->Paths().RouteChanges().front();
+  QTreeWidgetItem* item = changes().front();
+  // The last trace on the old route came before the local outage.
+  EXPECT_EQ(list->indexOfTopLevelItem(item), 0);
+  EXPECT_EQ(item->text(IncidentList::StartColumn), "2026-12-14 09:01:00");
+  EXPECT_EQ(item->text(IncidentList::DurationColumn), "1740 s");
+  EXPECT_EQ(item->text(IncidentList::LocationsColumn), "Centre C");
+  EXPECT_EQ(item->text(IncidentList::WhereColumn).toStdString(), output::RouteChangeWhere(change));
+  EXPECT_TRUE(item->text(IncidentList::WhereColumn).startsWith("new route from hop 3"));
+
+  emit list->itemClicked(item, 0);
+  ASSERT_TRUE(test::ProcessUntil([&] { return window_.View().to - window_.View().from < 7200; }));
+  EXPECT_LE(window_.View().from, change.start);
+  EXPECT_GE(window_.View().to, change.end);
+  EXPECT_EQ(window_.Path()->Verdict().toStdString(),
+            "Route change of Centre C: " + output::RouteChangeWhere(change));
+  QTreeWidget* routes = window_.Path()->Traces();
+  ASSERT_EQ(routes->topLevelItemCount(), 2);
+  EXPECT_TRUE(routes->topLevelItem(1)->text(0).contains("198.51.100.77"));
+  EXPECT_EQ(routes->topLevelItem(1)->childCount(), 4);
+
+  test::WriteFile(dir_.Path() / trace::PathLogFileName,
+                  Line(test::CleanRoute(), true, "Centre C", "2026-12-14T09:40:00+01:00"), true);
+  window_.ReadOn();
+  ASSERT_TRUE(test::ProcessUntil([&] { return changes().size() == 2; }));
+  EXPECT_EQ(changes().back()->text(IncidentList::StartColumn), "2026-12-14 09:30:00");
+  // In time order among the incidents.
+  const int at = list->indexOfTopLevelItem(changes().back());
+  ASSERT_GT(at, 0);
+  ASSERT_LT(at, list->topLevelItemCount() - 1);
+  EXPECT_LT(list->topLevelItem(at - 1)->text(0), "2026-12-14 09:30:00");
+  EXPECT_GT(list->topLevelItem(at + 1)->text(0), "2026-12-14 09:30:00");
+}
+
+// A trace's line is longer than the side is wide: it wraps in full, its tooltip holds it too.
+TEST_F(PathViewTest, ATraceLineWrapsRatherThanBeingCut) {
+  window_.resize(1200, 800);
+  Open();
+  Choose("Local outage");
+  app_.processEvents();
+  QTreeWidget* traces = window_.Path()->Traces();
+  const QTreeWidgetItem* item = traces->topLevelItem(0);
+  const QString line = item->text(0);
+  EXPECT_EQ(item->toolTip(0), line);
+  const QRect rect = traces->visualItemRect(item);
+  const QFontMetrics metrics(traces->font());
+  ASSERT_GT(metrics.horizontalAdvance(line), rect.width()) << "the line would fit anyway";
+  const QRect needed =
+      metrics.boundingRect(QRect(0, 0, rect.width() - 8, 10000), Qt::TextWordWrap, line);
+  EXPECT_GE(rect.height(), needed.height());
+  EXPECT_LE(rect.right(), traces->viewport()->width());
 }
 
 TEST_F(PathViewTest, APathLogNamedElsewhere) {

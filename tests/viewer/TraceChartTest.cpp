@@ -44,11 +44,17 @@ class TraceChartTest : public ::testing::Test {
   ChartView view_{&chart_};  // owns the chart
 };
 
+int VisibleMarkers(const QLegend* legend) {
+  int visible = 0;
+  for (QLegendMarker* marker : legend->markers()) visible += marker->isVisible();
+  return visible;
+}
+
+// The bands, the loss marks and the route changes have an entry each; the locations one too
+// where their lanes do not name them.
 TEST_F(TraceChartTest, OneLinePerLocationNamedByTheHeader) {
   ShowSeconds(0, 7200);
-  int visibleMarkers = 0;
-  for (QLegendMarker* marker : chart_.legend()->markers()) visibleMarkers += marker->isVisible();
-  EXPECT_EQ(visibleMarkers, trace::SeriesCount + 2);  // the bands have an entry each
+  EXPECT_EQ(VisibleMarkers(chart_.legend()), trace::SeriesCount + 4);
   const trace::SeriesLabels labels = test::TwoHourRecipe().labels;
   for (int k = 0; k < trace::SeriesCount; ++k) {
     EXPECT_EQ(chart_.Line(k)->name().toStdString(), labels[k]);
@@ -59,6 +65,14 @@ TEST_F(TraceChartTest, OneLinePerLocationNamedByTheHeader) {
   EXPECT_TRUE(chart_.legend()->markers(chart_.Line(4)).front()->isVisible());
   chart_.legend()->markers(chart_.Line(4)).front()->clicked();
   EXPECT_TRUE(chart_.Line(4)->isVisible());
+
+  chart_.SetLayout(ChartLayout::Lanes);
+  EXPECT_EQ(VisibleMarkers(chart_.legend()), 4);
+  chart_.SetLocationVisible(4, false);
+  chart_.SetLocationVisible(4, true);
+  EXPECT_EQ(VisibleMarkers(chart_.legend()), 4);
+  chart_.SetLayout(ChartLayout::Overlay);
+  EXPECT_EQ(VisibleMarkers(chart_.legend()), trace::SeriesCount + 4);
 }
 
 TEST_F(TraceChartTest, TheLocalOutageIsShadedExactlyOverItsSpanAndTheStopCovered) {

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsTextItem>
+#include <QHeaderView>
+#include <QLegend>
+#include <QScrollBar>
 #include <QTreeWidgetItem>
 #include <fstream>
 
 #include "ViewerTestSupport.h"
+#include "live/AnalyticsLog.h"
 #include "measure/MeasurementBoard.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
-#include "live/AnalyticsLog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceRun.h"
 #include "viewer/IncidentList.h"
@@ -98,6 +102,50 @@ TEST_F(TraceWindowTest, TheSummaryTableFollowsTheVisibleRange) {
   EXPECT_EQ(LossSeconds(north), "0");
 }
 
+// The legend's names as it shows them, wherever Qt Charts had to cut one short.
+QStringList CutLegendTexts(const QGraphicsItem* item) {
+  QStringList cut;
+  for (const QGraphicsItem* child : item->childItems()) {
+    if (!child->isVisible()) continue;
+    if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(child)) {
+      const QString shown = text->toPlainText();
+      if (shown.contains("...") || shown.contains(QChar(0x2026))) cut << shown;
+    }
+    cut << CutLegendTexts(child);
+  }
+  return cut;
+}
+
+// At the sizes a desktop gives the window, with the built-in location names: every column of
+// the summary without scrolling sideways, and nothing in the legend cut short, in both
+// layouts.
+TEST_F(TraceWindowTest, TheSummaryAndTheLegendFitAtTheUsualSizes) {
+  loggen::LogRecipe recipe = test::TwoHourRecipe();
+  recipe.labels = trace::BuiltInSeriesLabels();
+  window_.resize(1600, 1000);
+  Open(recipe);
+  window_.RefreshSummary();
+  SummaryTable* table = window_.Summary();
+  ASSERT_EQ(table->rowCount(), trace::SeriesCount);
+  for (const QSize size : {QSize(1600, 1000), QSize(1200, 800)}) {
+    window_.resize(size);
+    for (const ChartLayout layout : {ChartLayout::Lanes, ChartLayout::Overlay}) {
+      window_.SetLayout(layout);
+      ASSERT_TRUE(test::ProcessUntil([&] { return window_.size() == size; }));
+      app_.processEvents();
+      const std::string at =
+          std::to_string(size.width()) + " px, layout " + std::to_string(static_cast<int>(layout));
+      EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << at;
+      EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width()) << at;
+      EXPECT_EQ(CutLegendTexts(window_.Chart()->legend()).join("|").toStdString(), "") << at;
+    }
+  }
+  // Every header says what it means when pointed at.
+  for (int column = 0; column < table->columnCount(); ++column) {
+    EXPECT_FALSE(table->horizontalHeaderItem(column)->toolTip().isEmpty()) << column;
+  }
+}
+
 // A list found again as rows came in keeps the entries that did not change.
 TEST(IncidentListTest, ShowsAListFoundAgainFromItsFirstChange) {
   test::ViewerApp();
@@ -120,7 +168,11 @@ TEST(IncidentListTest, ShowsAListFoundAgainFromItsFirstChange) {
   EXPECT_EQ(list.topLevelItem(0), first);
   EXPECT_EQ(list.topLevelItem(1), second);
   EXPECT_EQ(list.topLevelItem(2)->text(2), "30 s");
-  EXPECT_EQ(list.topLevelItem(3)->text(3).toStdString(), labels[5] + ", peak 300 ms");
+  EXPECT_EQ(list.headerItem()->text(IncidentList::LocationsColumn), "Locations");
+  EXPECT_EQ(list.topLevelItem(3)->text(IncidentList::LocationsColumn).toStdString(),
+            labels[5] + ", peak 300 ms");
+  // Where it happened is known only from a path log.
+  EXPECT_TRUE(list.isColumnHidden(IncidentList::WhereColumn));
   // Fewer than before, changed from the start.
   list.ShowIncidents({incidents[1]}, labels);
   ASSERT_EQ(list.topLevelItemCount(), 1);
