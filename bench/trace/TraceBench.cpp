@@ -28,11 +28,8 @@
 #include "loggen/LogGenerator.h"
 #include "output/SummaryJson.h"
 #include "tests/support/TempDir.h"
-#include "trace/analysis/Incidents.h"
-#include "trace/log/LogReader.h"
-#include "trace/log/SharedLogFile.h"
+#include "trace/OpenedLog.h"
 #include "trace/analysis/Summary.h"
-#include "trace/time/Timeline.h"
 
 namespace {
 
@@ -73,23 +70,23 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 Outcome TraceSummary(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
-  vq::trace::LogReader reader;
-  vq::trace::ReadLogFile(path, reader);
+  vq::trace::OpenedLog log(path, std::nullopt);
+  log.ReadOn();
   const double read = Since(start);
-  const auto timeline = vq::trace::PlaceOnClock(reader.Columns());
+  const auto& timeline = log.Timeline();
   // As `--summary` makes it: the incidents found a slice at a time, kept only while few.
-  const auto summary = vq::trace::SummarizeFile(reader.Columns(), timeline);
+  const auto summary = vq::trace::SummarizeFile(log.Columns(), timeline);
   Outcome outcome;
   outcome.seconds = Since(start);
   outcome.readSeconds = read;
   const auto hoursStart = std::chrono::steady_clock::now();
-  const auto hours = vq::trace::SummarizeByHour(reader.Columns(), timeline);
+  const auto hours = vq::trace::SummarizeByHour(log.Columns(), timeline);
   outcome.hourSeconds = Since(hoursStart);
   // Written where the output goes, as `--format json` does, for the peak memory with it.
   CountingStream json;
   vq::output::WriteSummaryJson(json, summary, hours, path);
   outcome.jsonBytes = json.Bytes();
-  outcome.rows = reader.Columns().RowCount();
+  outcome.rows = log.Columns().RowCount();
   outcome.incidents = summary.incidentCount;
   outcome.check = summary.locations[0].drops + summary.locations[0].medianMs;
   return outcome;
