@@ -3,11 +3,10 @@
 #include <filesystem>
 
 #include "htmlreport/HtmlReport.h"
-#include "trace/analysis/Incidents.h"
-#include "trace/log/LogReader.h"
-#include "trace/paths/PathLog.h"
-#include "trace/log/SharedLogFile.h"
+#include "trace/OpenedLog.h"
 #include "trace/analysis/Summary.h"
+#include "trace/log/SharedLogFile.h"
+#include "trace/paths/PathLog.h"
 #include "trace/paths/SummaryPaths.h"
 #include "trace/time/Timeline.h"
 #include "tracecli/OutputNames.h"
@@ -60,9 +59,9 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   } catch (const std::exception& error) {
     return Failure(std::string("cannot read the log: ") + error.what());
   }
-  trace::LogReader reader(environment.dateOrder);
+  trace::OpenedLog log(path, environment.dateOrder);
   try {
-    trace::ReadLogFile(path, reader);
+    log.ReadOn();
   } catch (const trace::LogReadError& error) {
     // The routes stand without the log; it only adds the latency around route changes.
     if (options.mode != TraceMode::Paths) {
@@ -76,15 +75,14 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   const trace::PathHistory history(paths.reader ? paths.reader->Traces()
                                                 : std::vector<trace::PathTrace>{});
 
-  const trace::TraceColumns& columns = reader.Columns();
-  const std::vector<trace::TimedBlock> timeline = trace::PlaceOnClock(columns);
+  const trace::TraceColumns& columns = log.Columns();
+  const std::vector<trace::TimedBlock>& timeline = log.Timeline();
   trace::TimeRange range;
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
   if (options.mode == TraceMode::Report) {
-    const std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
-    const std::string html = htmlreport::ReportOfLog(columns, timeline, incidents, range, path,
-                                                     nullptr, paths.reader ? &history : nullptr);
+    const std::string html =
+        htmlreport::ReportOfLog(columns, timeline, range, path, paths.reader ? &history : nullptr);
     if (const auto error = htmlreport::WriteReportFile(*options.report, html)) {
       return Failure("cannot write " + *options.report + ": " + *error);
     }

@@ -9,6 +9,7 @@
 
 #include "trace/SideBySide.h"
 #include "trace/analysis/CallQuality.h"
+#include "trace/analysis/WorstIncidents.h"
 
 namespace vq::trace {
 namespace {
@@ -260,41 +261,6 @@ void Tally(TraceSummary& summary, const Incident& incident) {
   }
 }
 
-// The worst incidents so far, as WorstIncidents picks them: the heaviest, the earlier among
-// equals. The top of the heap is the one to give up first.
-class WorstKept {
- public:
-  void Offer(const Incident& incident, std::uint64_t index) {
-    const Entry entry{incident.Weight(), index, incident};
-    if (heap_.size() < WorstIncidentsListed) {
-      heap_.push_back(entry);
-      std::push_heap(heap_.begin(), heap_.end(), Better);
-    } else if (Better(entry, heap_.front())) {
-      std::pop_heap(heap_.begin(), heap_.end(), Better);
-      heap_.back() = entry;
-      std::push_heap(heap_.begin(), heap_.end(), Better);
-    }
-  }
-  std::vector<Incident> InTimeOrder() {
-    std::sort(heap_.begin(), heap_.end(),
-              [](const Entry& a, const Entry& b) { return a.index < b.index; });
-    std::vector<Incident> worst;
-    for (const Entry& entry : heap_) worst.push_back(entry.incident);
-    return worst;
-  }
-
- private:
-  struct Entry {
-    std::int64_t weight;
-    std::uint64_t index;
-    Incident incident;
-  };
-  static bool Better(const Entry& a, const Entry& b) {
-    return a.weight != b.weight ? a.weight > b.weight : a.index < b.index;
-  }
-  std::vector<Entry> heap_;
-};
-
 // Whether a goes before b among locations of about the same rating.
 bool SteadierThan(const LocationSummary& a, const LocationSummary& b) {
   if (a.p95Ms != b.p95Ms) return a.p95Ms < b.p95Ms;
@@ -388,11 +354,13 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
 }
 
 TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                           TimeRange range, std::size_t keep) {
+                           TimeRange range, std::size_t keep, std::size_t listed,
+                           const std::function<void(const Incident&)>& alsoEach) {
   TraceSummary summary = Summarize(columns, timeline, {}, range);
-  WorstKept worst;
+  WorstIncidentsKept worst(listed);
   bool keeping = true;
   ForEachIncident(columns, timeline, [&](const Incident& incident) {
+    if (alsoEach) alsoEach(incident);
     if (!range.Overlaps(incident.start, incident.end)) return;
     Tally(summary, incident);
     if (keeping && summary.incidents.size() < keep) {
@@ -410,7 +378,7 @@ TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedB
     worst.Offer(incident, summary.incidentCount - 1);
   });
   if (!keeping) {
-    summary.incidents = worst.InTimeOrder();
+    summary.incidents = worst.InOfferedOrder();
     summary.findAgain = [&columns, &timeline](const std::function<void(const Incident&)>& each) {
       ForEachIncident(columns, timeline, each);
     };

@@ -57,8 +57,8 @@ struct TraceSummary {
   TimeRange range;
   std::uint64_t incidentCount = 0;  // those that overlap the range
   // Those that overlap the range, in order; or, where `findAgain` is set because there were
-  // too many to keep, only the WorstIncidentsListed worst of them (as WorstIncidents picks
-  // them), in order.
+  // too many to keep, only the worst of them (WorstIncidentsListed unless asked for another
+  // number, as WorstIncidents picks them), in order.
   std::vector<Incident> incidents;
   // Hands every incident of the file to its argument again, in order; the columns and the
   // timeline it was made from must outlive it.
@@ -77,10 +77,12 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
                        std::vector<Incident> incidents, TimeRange range = {});
 
 // The same summary, its incidents found here a slice of the file at a time: past `keep` of
-// them only the worst are kept, so a file of back-to-back incidents takes no more memory than
-// a quiet one.
+// them only the `listed` worst are kept, so a file of back-to-back incidents takes no more
+// memory than a quiet one. `alsoEach` sees every incident of the file as it is found, in order.
 TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                           TimeRange range = {}, std::size_t keep = KeptIncidents);
+                           TimeRange range = {}, std::size_t keep = KeptIncidents,
+                           std::size_t listed = WorstIncidentsListed,
+                           const std::function<void(const Incident&)>& alsoEach = {});
 
 // Every incident of the summary that overlaps its range, in order, however it keeps them.
 void ForEachSummaryIncident(const TraceSummary& summary,
