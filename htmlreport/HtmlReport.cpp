@@ -267,10 +267,11 @@ namespace {
 std::string ReportOfSummary(const trace::TraceColumns& columns,
                             const std::vector<trace::TimedBlock>& timeline,
                             const std::vector<trace::Incident>& drawn,
-                            const trace::TraceSummary& summary, const UnlistedIncidents& unlisted,
-                            trace::TimeRange range, const std::string& fileName,
-                            const trace::RowPyramid* pyramid, const trace::PathHistory* paths) {
-  const std::vector<trace::HourSummary> hours = trace::SummarizeByHour(columns, timeline, range);
+                            const trace::TraceSummary& summary,
+                            const std::vector<trace::HourSummary>& hours,
+                            const UnlistedIncidents& unlisted, trace::TimeRange range,
+                            const std::string& fileName, const trace::RowPyramid* pyramid,
+                            const trace::PathHistory* paths) {
   std::optional<trace::SummaryPaths> where;
   if (paths) where = trace::PathsOfSummary(summary, *paths, columns, timeline, range);
   return HtmlReport({columns, timeline, drawn, summary, hours, range, fileName, pyramid,
@@ -284,7 +285,8 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::Incident>& incidents, trace::TimeRange range,
                         const std::string& fileName, const trace::RowPyramid* pyramid,
                         const trace::PathHistory* paths) {
-  trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
+  std::vector<trace::HourSummary> hours;
+  trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range, &hours);
   UnlistedIncidents unlisted;
   if (summary.incidents.size() > ListedIncidents) {
     for (const Incident& incident : summary.incidents) unlisted.Count(incident, range);
@@ -295,8 +297,8 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
     summary.incidents = std::move(worst);
     unlisted.TakeBackListed(summary.incidents, range);
   }
-  return ReportOfSummary(columns, timeline, incidents, summary, unlisted, range, fileName, pyramid,
-                         paths);
+  return ReportOfSummary(columns, timeline, incidents, summary, hours, unlisted, range, fileName,
+                         pyramid, paths);
 }
 
 std::string ReportOfLog(const trace::TraceColumns& columns,
@@ -306,13 +308,16 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
   // besides the list.
   std::vector<Incident> localOutages;
   UnlistedIncidents unlisted;
+  std::vector<trace::HourSummary> hours;
   const trace::TraceSummary summary = trace::SummarizeFile(
-      columns, timeline, range, ListedIncidents, ListedIncidents, [&](const Incident& incident) {
+      columns, timeline, range, ListedIncidents, ListedIncidents,
+      [&](const Incident& incident) {
         if (incident.kind == IncidentKind::LocalOutage) localOutages.push_back(incident);
         unlisted.Count(incident, range);
-      });
+      },
+      &hours);
   unlisted.TakeBackListed(summary.incidents, range);
-  return ReportOfSummary(columns, timeline, localOutages, summary, unlisted, range, fileName,
+  return ReportOfSummary(columns, timeline, localOutages, summary, hours, unlisted, range, fileName,
                          nullptr, paths);
 }
 

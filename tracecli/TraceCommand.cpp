@@ -91,7 +91,12 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   }
   // The text and the JSON list the incidents as they are found again, never all of them
   // at once: a log of back-to-back spikes has tens of millions.
-  const trace::TraceSummary summary = trace::SummarizeFile(columns, timeline, range);
+  // The JSON and the hour table take the hour table from the summary's own pass.
+  std::vector<trace::HourSummary> hours;
+  const bool byHour = options.mode == TraceMode::Json || options.byHour;
+  const trace::TraceSummary summary =
+      trace::SummarizeFile(columns, timeline, range, trace::KeptIncidents,
+                           trace::WorstIncidentsListed, {}, byHour ? &hours : nullptr);
   std::optional<trace::SummaryPaths> found;
   if (paths.reader) {
     found = trace::PathsOfSummary(summary, history, columns, timeline, range);
@@ -108,11 +113,9 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   const trace::SummaryPaths* where = found ? &*found : nullptr;
   // Without the window, showing the summary is what a bare run does too.
   if (options.mode == TraceMode::Json) {
-    trace::WriteSummaryJson(out, summary, trace::SummarizeByHour(columns, timeline, range), path,
-                            where);
+    trace::WriteSummaryJson(out, summary, hours, path, where);
   } else if (options.byHour) {
-    trace::WriteHourTable(out, summary, trace::SummarizeByHour(columns, timeline, range), path,
-                          *options.byHour);
+    trace::WriteHourTable(out, summary, hours, path, *options.byHour);
   } else {
     trace::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents}, where);
   }

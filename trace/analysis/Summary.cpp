@@ -186,7 +186,7 @@ void FeedSeries(const TraceColumns& columns, const std::vector<Slice>& slices, i
     RowIndex special = nextDropRow();
     while (row < end) {
       const LocalSeconds t = slice.start + (row - slice.firstRow);
-      SeriesFigures& figures = figuresAt(t);
+      auto&& figures = figuresAt(t);
       if (row == special) {
         const bool local = IsLocalOutage(*drop);
         const std::uint16_t latency = columns.Latency(k, row);
@@ -210,6 +210,24 @@ void FeedSeries(const TraceColumns& columns, const std::vector<Slice>& slices, i
     }
   }
 }
+
+// The figures of the whole range and of one clock hour, fed the same seconds at once.
+struct BothFigures {
+  SeriesFigures& whole;
+  SeriesFigures& hour;
+  void AddStretch(LocalSeconds t, const std::uint16_t* x, RowIndex n) {
+    whole.AddStretch(t, x, n);
+    hour.AddStretch(t, x, n);
+  }
+  void AddLoss(LocalSeconds t, std::uint16_t rise, std::uint16_t latency, bool localOutage) {
+    whole.AddLoss(t, rise, latency, localOutage);
+    hour.AddLoss(t, rise, latency, localOutage);
+  }
+  void ExcludeAnswered(std::uint16_t latency) {
+    whole.ExcludeAnswered(latency);
+    hour.ExcludeAnswered(latency);
+  }
+};
 
 // Runs, covered time, gaps and local outage seconds of the slices, and the labels of the last
 // run among them.
@@ -267,6 +285,47 @@ bool SteadierThan(const LocationSummary& a, const LocationSummary& b) {
   return a.medianMs < b.medianMs;
 }
 
+using HourTable = std::array<HourSummary, 24>;
+
+// The clock hours' rows and local outage seconds in the slices; their figures come after.
+HourTable HoursOfSlices(const TraceColumns& columns, const std::vector<Slice>& slices) {
+  HourTable hours{};
+  for (int h = 0; h < 24; ++h) hours[h].hour = h;
+  for (const Slice& slice : slices) {
+    for (LocalSeconds t = slice.start, end = slice.start + slice.rows; t < end;) {
+      const LocalSeconds n = std::min<LocalSeconds>(end - t, SecondsLeftInHour(t));
+      hours[HourOfDay(t)].seconds += static_cast<std::uint64_t>(n);
+      t += n;
+    }
+  }
+  ForEachLocalOutageSecond(columns, slices,
+                           [&](LocalSeconds t) { ++hours[HourOfDay(t)].localOutageS; });
+  return hours;
+}
+
+// Series k's figures of each clock hour into the table.
+void FillHours(HourTable& hours, int k, const std::vector<SeriesFigures>& figures,
+               const std::string& label) {
+  for (int h = 0; h < 24; ++h) {
+    LocationSummary& location = hours[h].locations[k];
+    figures[h].Into(location);
+    location.label = label;
+    location.seconds = hours[h].seconds;
+    if (location.seconds > 0) {
+      location.dropsPerHour =
+          static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
+    }
+  }
+}
+
+std::vector<HourSummary> HoursWithRows(HourTable& hours) {
+  std::vector<HourSummary> withRows;
+  for (HourSummary& hour : hours) {
+    if (hour.seconds > 0) withRows.push_back(std::move(hour));
+  }
+  return withRows;
+}
+
 }  // namespace
 
 std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, SeriesCount>& l) {
@@ -297,7 +356,8 @@ std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, Ser
 }
 
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                       std::vector<Incident> incidents, TimeRange range) {
+                       std::vector<Incident> incidents, TimeRange range,
+                       std::vector<HourSummary>* byHour) {
   TraceSummary summary;
   summary.skippedLines = columns.SkippedLines();
   summary.firstSkippedLine = columns.FirstSkippedLine();
@@ -325,12 +385,26 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
   const std::array<std::uint64_t, SeriesCount> stray =
       StrayDrops(columns, timeline, range.from, range.to);
 
+  HourTable hours;
+  if (byHour) hours = HoursOfSlices(columns, slices);
   ForEachSeries([&](int k) {
     LocationSummary& location = summary.locations[k];
     SeriesFigures figures;
-    FeedSeries(
-        columns, slices, k, [&](LocalSeconds) -> SeriesFigures& { return figures; },
-        [](LocalSeconds) { return std::numeric_limits<RowIndex>::max(); });
+    if (byHour) {
+      // The hour table from the same pass over the series.
+      std::vector<SeriesFigures> hourly(24);
+      FeedSeries(
+          columns, slices, k,
+          [&](LocalSeconds t) {
+            return BothFigures{figures, hourly[HourOfDay(t)]};
+          },
+          [](LocalSeconds t) { return static_cast<RowIndex>(SecondsLeftInHour(t)); });
+      FillHours(hours, k, hourly, columns.Labels()[labels][k]);
+    } else {
+      FeedSeries(
+          columns, slices, k, [&](LocalSeconds) -> SeriesFigures& { return figures; },
+          [](LocalSeconds) { return std::numeric_limits<RowIndex>::max(); });
+    }
     figures.Into(location);
     location.label = columns.Labels()[labels][k];
     location.seconds = summary.coveredS;
@@ -340,6 +414,7 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
           static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
     }
   });
+  if (byHour) *byHour = HoursWithRows(hours);
   summary.byRank = RankLocations(summary.locations);
   for (int r = 0; r < SeriesCount; ++r) summary.locations[summary.byRank[r]].rank = r + 1;
 
@@ -355,8 +430,9 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
 
 TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                            TimeRange range, std::size_t keep, std::size_t listed,
-                           const std::function<void(const Incident&)>& alsoEach) {
-  TraceSummary summary = Summarize(columns, timeline, {}, range);
+                           const std::function<void(const Incident&)>& alsoEach,
+                           std::vector<HourSummary>* byHour) {
+  TraceSummary summary = Summarize(columns, timeline, {}, range, byHour);
   WorstIncidentsKept worst(listed);
   bool keeping = true;
   ForEachIncident(columns, timeline, [&](const Incident& incident) {
@@ -400,40 +476,16 @@ void ForEachSummaryIncident(const TraceSummary& summary,
 std::vector<HourSummary> SummarizeByHour(const TraceColumns& columns,
                                          const std::vector<TimedBlock>& timeline, TimeRange range) {
   const std::vector<Slice> slices = SliceTimeline(timeline, range);
-  std::array<HourSummary, 24> hours{};
-  for (int h = 0; h < 24; ++h) hours[h].hour = h;
-  for (const Slice& slice : slices) {
-    for (LocalSeconds t = slice.start, end = slice.start + slice.rows; t < end;) {
-      const LocalSeconds n = std::min<LocalSeconds>(end - t, SecondsLeftInHour(t));
-      hours[HourOfDay(t)].seconds += static_cast<std::uint64_t>(n);
-      t += n;
-    }
-  }
-  ForEachLocalOutageSecond(columns, slices,
-                           [&](LocalSeconds t) { ++hours[HourOfDay(t)].localOutageS; });
+  HourTable hours = HoursOfSlices(columns, slices);
   const std::uint32_t labels = LabelsOfSlices(columns, slices);
-
   ForEachSeries([&](int k) {
     std::vector<SeriesFigures> figures(24);
     FeedSeries(
         columns, slices, k, [&](LocalSeconds t) -> SeriesFigures& { return figures[HourOfDay(t)]; },
         [](LocalSeconds t) { return static_cast<RowIndex>(SecondsLeftInHour(t)); });
-    for (int h = 0; h < 24; ++h) {
-      LocationSummary& location = hours[h].locations[k];
-      figures[h].Into(location);
-      location.label = columns.Labels()[labels][k];
-      location.seconds = hours[h].seconds;
-      if (location.seconds > 0) {
-        location.dropsPerHour =
-            static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
-      }
-    }
+    FillHours(hours, k, figures, columns.Labels()[labels][k]);
   });
-  std::vector<HourSummary> withRows;
-  for (HourSummary& hour : hours) {
-    if (hour.seconds > 0) withRows.push_back(std::move(hour));
-  }
-  return withRows;
+  return HoursWithRows(hours);
 }
 
 }  // namespace vq::trace
