@@ -285,6 +285,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
     html += "</tr>\n";
   }
   html += "</tbody></table></div>\n";
+  if (input.unlisted) html += UnlistedIncidentsHtml(*input.unlisted, input.hours);
 
   const std::vector<std::size_t> worst = trace::WorstIncidents(s.incidents, DetailedIncidents);
   html += "<h2>The " + std::to_string(worst.size()) + " worst incidents</h2>\n";
@@ -313,17 +314,64 @@ void AppendIncidents(std::string& html, const ReportInput& input,
 
 }  // namespace
 
+namespace {
+
+// The report of a summary whose list is at most ListedIncidents long.
+std::string ReportOfSummary(const trace::TraceColumns& columns,
+                            const std::vector<trace::TimedBlock>& timeline,
+                            const std::vector<trace::Incident>& drawn,
+                            const trace::TraceSummary& summary,
+                            const std::vector<trace::HourSummary>& hours,
+                            const UnlistedIncidents& unlisted, trace::TimeRange range,
+                            const std::string& fileName, const trace::RowPyramid* pyramid,
+                            const trace::PathHistory* paths) {
+  std::optional<trace::SummaryPaths> where;
+  if (paths) where = trace::PathsOfSummary(summary, *paths, columns, timeline, range);
+  return HtmlReport({columns, timeline, drawn, summary, hours, range, fileName, pyramid,
+                     where ? &*where : nullptr, &unlisted});
+}
+
+}  // namespace
+
 std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline,
                         const std::vector<trace::Incident>& incidents, trace::TimeRange range,
                         const std::string& fileName, const trace::RowPyramid* pyramid,
                         const trace::PathHistory* paths) {
-  const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
-  const std::vector<trace::HourSummary> hours = trace::SummarizeByHour(columns, timeline, range);
-  std::optional<trace::SummaryPaths> where;
-  if (paths) where = trace::PathsOfSummary(summary, *paths, columns, timeline, range);
-  return HtmlReport({columns, timeline, incidents, summary, hours, range, fileName, pyramid,
-                     where ? &*where : nullptr});
+  std::vector<trace::HourSummary> hours;
+  trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range, &hours);
+  UnlistedIncidents unlisted;
+  if (summary.incidents.size() > ListedIncidents) {
+    for (const Incident& incident : summary.incidents) unlisted.Count(incident, range);
+    std::vector<Incident> worst;
+    for (const std::size_t i : trace::WorstIncidents(summary.incidents, ListedIncidents)) {
+      worst.push_back(summary.incidents[i]);
+    }
+    summary.incidents = std::move(worst);
+    unlisted.TakeBackListed(summary.incidents, range);
+  }
+  return ReportOfSummary(columns, timeline, incidents, summary, hours, unlisted, range, fileName,
+                         pyramid, paths);
+}
+
+std::string ReportOfLog(const trace::TraceColumns& columns,
+                        const std::vector<trace::TimedBlock>& timeline, trace::TimeRange range,
+                        const std::string& fileName, const trace::PathHistory* paths) {
+  // The lanes shade only local outages: those are all that is kept of the file's incidents
+  // besides the list.
+  std::vector<Incident> localOutages;
+  UnlistedIncidents unlisted;
+  std::vector<trace::HourSummary> hours;
+  const trace::TraceSummary summary = trace::SummarizeFile(
+      columns, timeline, range, ListedIncidents, ListedIncidents,
+      [&](const Incident& incident) {
+        if (incident.kind == IncidentKind::LocalOutage) localOutages.push_back(incident);
+        unlisted.Count(incident, range);
+      },
+      &hours);
+  unlisted.TakeBackListed(summary.incidents, range);
+  return ReportOfSummary(columns, timeline, localOutages, summary, hours, unlisted, range, fileName,
+                         nullptr, paths);
 }
 
 std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html) {

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "htmlreport/UnlistedIncidents.h"
 #include "trace/analysis/Incidents.h"
 #include "trace/analysis/Summary.h"
+#include "trace/log/TraceColumns.h"
 #include "trace/paths/SummaryPaths.h"
 #include "trace/time/Timeline.h"
-#include "trace/log/TraceColumns.h"
 
 namespace vq::trace {
 class RowPyramid;
@@ -20,14 +21,17 @@ namespace vq::htmlreport {
 struct ReportInput {
   const trace::TraceColumns& columns;
   const std::vector<trace::TimedBlock>& timeline;
-  const std::vector<trace::Incident>& incidents;  // of the whole file
-  const trace::TraceSummary& summary;             // of the range
-  const std::vector<trace::HourSummary>& hours;   // of the range, by clock hour
+  // Of the whole file, at least its local outages (the lanes shade them).
+  const std::vector<trace::Incident>& incidents;
+  const trace::TraceSummary& summary;            // of the range
+  const std::vector<trace::HourSummary>& hours;  // of the range, by clock hour
   trace::TimeRange range;
   std::string fileName;
   const trace::RowPyramid* pyramid = nullptr;
   // Where along the path each incident happened, when there is a path log.
   const trace::SummaryPaths* paths = nullptr;
+  // The incidents of the range the summary does not list, when it lists only the worst.
+  const UnlistedIncidents* unlisted = nullptr;
 };
 
 // Incidents drawn in a chart of their own, the worst first.
@@ -40,12 +44,16 @@ inline constexpr trace::LocalSeconds IncidentMarginSeconds = 600;
 std::string HtmlReport(const ReportInput& input);
 
 // The report of a log read and analysed, over the range: what --report and the window's
-// File > Save report write.
+// File > Save report write. It lists at most ListedIncidents of them, the worst.
 std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline,
                         const std::vector<trace::Incident>& incidents, trace::TimeRange range,
                         const std::string& fileName, const trace::RowPyramid* pyramid = nullptr,
                         const trace::PathHistory* paths = nullptr);
+// The same report, its incidents found here a slice at a time and never all held at once.
+std::string ReportOfLog(const trace::TraceColumns& columns,
+                        const std::vector<trace::TimedBlock>& timeline, trace::TimeRange range,
+                        const std::string& fileName, const trace::PathHistory* paths = nullptr);
 
 // Writes the report to `path`, replacing what was there; the reason when it cannot.
 std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html);

@@ -1,6 +1,10 @@
 #include "output/SummaryJson.h"
 
+#include <array>
+#include <charconv>
+#include <concepts>
 #include <sstream>
+#include <string_view>
 
 #include "output/IncidentWords.h"
 #include "output/PathJson.h"
@@ -72,27 +76,91 @@ void WriteHour(JsonWriter& json, const trace::HourSummary& hour) {
   json.EndObject();
 }
 
-void WriteIncident(JsonWriter& json, const trace::TraceSummary& summary, const Incident& incident,
-                   const trace::SummaryPaths* paths) {
-  json.BeginObject();
-  json.Key("kind").String(IncidentKindName(incident.kind));
-  json.Key("start").String(trace::FormatIso(incident.start));
-  json.Key("end").String(trace::FormatIso(incident.end));
-  json.Key("duration_s").Number(incident.Duration());
-  json.Key("locations").BeginArray();
-  for (const int k : incident.locations) json.String(summary.locations[k].label);
-  json.EndArray();
-  json.Key("peak_ms");
-  incident.kind == trace::IncidentKind::LatencySpike ? json.Number(incident.peakMs) : json.Null();
-  json.Key("path");
-  if (paths) {
-    const trace::IncidentPath path = paths->Where(incident);
-    WriteIncidentPath(json, &path);
-  } else {
-    WriteIncidentPath(json, nullptr);
+// Writes the incidents of one summary: the texts every one repeats (the kinds, the labels,
+// the day of its times) encoded once, not per incident.
+class IncidentJson {
+ public:
+  explicit IncidentJson(const trace::TraceSummary& summary) {
+    for (const trace::IncidentKind kind :
+         {trace::IncidentKind::LocalOutage, trace::IncidentKind::LocationOutage,
+          trace::IncidentKind::LatencySpike}) {
+      text::AppendJsonString(kinds_[static_cast<std::size_t>(kind)], IncidentKindName(kind));
+    }
+    for (std::size_t k = 0; k < labels_.size(); ++k) {
+      text::AppendJsonString(labels_[k], summary.locations[k].label);
+    }
   }
-  json.EndObject();
-}
+
+  void Write(JsonWriter& json, const Incident& incident, const trace::SummaryPaths* paths) {
+    if (paths) {
+      WriteWithPath(json, incident, *paths);
+      return;
+    }
+    // As WriteWithPath writes it, a null path: assembled whole, then handed on at once.
+    std::string& o = object_;
+    o.assign("{\"kind\":");
+    o += kinds_[static_cast<std::size_t>(incident.kind)];
+    o += ",\"start\":\"";
+    times_.Append(o, incident.start);
+    o += "\",\"end\":\"";
+    times_.Append(o, incident.end);
+    o += "\",\"duration_s\":";
+    AppendNumber(o, incident.Duration());
+    o += ",\"locations\":[";
+    bool first = true;
+    for (const int k : incident.locations) {
+      if (!first) o += ',';
+      first = false;
+      o += labels_[static_cast<std::size_t>(k)];
+    }
+    o += "],\"peak_ms\":";
+    if (incident.kind == trace::IncidentKind::LatencySpike) {
+      AppendNumber(o, incident.peakMs);
+    } else {
+      o += "null";
+    }
+    o += ",\"path\":null}";
+    json.Encoded(o);
+  }
+
+ private:
+  void WriteWithPath(JsonWriter& json, const Incident& incident, const trace::SummaryPaths& paths) {
+    json.BeginObject();
+    json.Key("kind").Encoded(kinds_[static_cast<std::size_t>(incident.kind)]);
+    json.Key("start").Encoded(Time(incident.start));
+    json.Key("end").Encoded(Time(incident.end));
+    json.Key("duration_s").Number(incident.Duration());
+    json.Key("locations").BeginArray();
+    for (const int k : incident.locations) json.Encoded(labels_[static_cast<std::size_t>(k)]);
+    json.EndArray();
+    json.Key("peak_ms");
+    incident.kind == trace::IncidentKind::LatencySpike ? json.Number(incident.peakMs) : json.Null();
+    json.Key("path");
+    const trace::IncidentPath path = paths.Where(incident);
+    WriteIncidentPath(json, &path);
+    json.EndObject();
+  }
+
+  template <std::integral T>
+  static void AppendNumber(std::string& out, T value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
+
+  // The time as a JSON string; valid until the next call.
+  std::string_view Time(trace::LocalSeconds t) {
+    time_.assign(1, '"');
+    times_.Append(time_, t);
+    time_ += '"';
+    return time_;
+  }
+
+  std::array<std::string, 3> kinds_;
+  std::array<std::string, trace::SeriesCount> labels_;
+  trace::IsoTimeWriter times_;
+  std::string time_;
+  std::string object_;
+};
 
 }  // namespace
 
@@ -142,11 +210,12 @@ void WriteSummaryJson(std::ostream& out, const trace::TraceSummary& summary,
   const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
   const trace::SeriesLabels labels = trace::LabelsOf(summary);
   std::size_t change = 0;
+  IncidentJson incidentJson(summary);
   trace::ForEachSummaryIncident(summary, [&](const Incident& incident) {
     for (; change < routeChanges && paths->routeChanges[change].start < incident.start; ++change) {
       WriteRouteChange(json, paths->routeChanges[change], labels);
     }
-    WriteIncident(json, summary, incident, paths);
+    incidentJson.Write(json, incident, paths);
     if (text.size() > PartBytes) pass();
   });
   for (; change < routeChanges; ++change) {

@@ -94,6 +94,12 @@ JsonWriter& JsonWriter::String(std::string_view bytes) {
   return *this;
 }
 
+JsonWriter& JsonWriter::Encoded(std::string_view json) {
+  BeforeValue();
+  out_ += json;
+  return *this;
+}
+
 JsonWriter& JsonWriter::Bool(bool value) {
   BeforeValue();
   out_ += value ? "true" : "false";

@@ -29,6 +29,9 @@ class JsonWriter {
   JsonWriter& Key(std::string_view name);
 
   JsonWriter& String(std::string_view bytes);
+  // A value already written as JSON (a string with its quotes, a number): what a long list
+  // repeats, encoded once.
+  JsonWriter& Encoded(std::string_view json);
   JsonWriter& Bool(bool value);
   JsonWriter& Null();
   template <std::integral T>

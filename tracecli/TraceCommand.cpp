@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "htmlreport/HtmlReport.h"
+#include "trace/OpenedLog.h"
 #include "trace/analysis/Incidents.h"
 #include "trace/analysis/Summary.h"
 #include "trace/log/LogReader.h"
@@ -74,9 +75,9 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   } catch (const std::exception& error) {
     return Failure(std::string("cannot read the log: ") + error.what());
   }
-  trace::LogReader reader(environment.dateOrder);
+  trace::OpenedLog log(path, environment.dateOrder);
   try {
-    trace::ReadLogFile(path, reader);
+    log.ReadOn();
   } catch (const trace::LogReadError& error) {
     // The routes stand without the log; it only adds the latency around route changes.
     if (options.mode != TraceMode::Paths) {
@@ -92,15 +93,14 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   const trace::PathHistory history(paths.reader ? paths.reader->TakeTraces()
                                                 : std::vector<trace::PathTrace>{});
 
-  const trace::TraceColumns& columns = reader.Columns();
-  const std::vector<trace::TimedBlock> timeline = trace::PlaceOnClock(columns);
+  const trace::TraceColumns& columns = log.Columns();
+  const std::vector<trace::TimedBlock>& timeline = log.Timeline();
   trace::TimeRange range;
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
   if (options.mode == TraceMode::Report) {
-    const std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
-    const std::string html = htmlreport::ReportOfLog(columns, timeline, incidents, range, path,
-                                                     nullptr, paths.reader ? &history : nullptr);
+    const std::string html =
+        htmlreport::ReportOfLog(columns, timeline, range, path, paths.reader ? &history : nullptr);
     if (const auto error = htmlreport::WriteReportFile(*options.report, html)) {
       return Failure("cannot write " + *options.report + ": " + *error);
     }
@@ -109,7 +109,12 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   }
   // The text and the JSON list the incidents as they are found again, never all of them
   // at once: a log of back-to-back spikes has tens of millions.
-  const trace::TraceSummary summary = trace::SummarizeFile(columns, timeline, range);
+  // The JSON and the hour table take the hour table from the summary's own pass.
+  std::vector<trace::HourSummary> hours;
+  const bool byHour = options.mode == TraceMode::Json || options.byHour;
+  const trace::TraceSummary summary =
+      trace::SummarizeFile(columns, timeline, range, trace::KeptIncidents,
+                           trace::WorstIncidentsListed, {}, byHour ? &hours : nullptr);
   std::optional<trace::SummaryPaths> found;
   if (paths.reader) {
     found = trace::PathsOfSummary(summary, history, columns, timeline, range);
@@ -126,11 +131,9 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   const trace::SummaryPaths* where = found ? &*found : nullptr;
   // Without the window, showing the summary is what a bare run does too.
   if (options.mode == TraceMode::Json) {
-    trace::WriteSummaryJson(out, summary, trace::SummarizeByHour(columns, timeline, range), path,
-                            where);
+    trace::WriteSummaryJson(out, summary, hours, path, where);
   } else if (options.byHour) {
-    trace::WriteHourTable(out, summary, trace::SummarizeByHour(columns, timeline, range), path,
-                          *options.byHour);
+    trace::WriteHourTable(out, summary, hours, path, *options.byHour);
   } else {
     trace::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents}, where);
   }

@@ -246,9 +246,10 @@ void TraceWindow::Redraw() {
 }
 
 TraceWindow::RangeFigures TraceWindow::FiguresOf(trace::TimeRange range) const {
-  return {
-      trace::Summarize(document_->Columns(), document_->Timeline(), document_->Incidents(), range),
-      trace::SummarizeByHour(document_->Columns(), document_->Timeline(), range)};
+  RangeFigures figures;
+  figures.summary = trace::Summarize(document_->Columns(), document_->Timeline(),
+                                     document_->Incidents(), range, &figures.hours);
+  return figures;
 }
 
 void TraceWindow::RefreshSummary() {
@@ -277,9 +278,10 @@ void TraceWindow::SummarizeInBackground() {
   // The incidents are replaced when found again: the summary takes its own copy.
   summarySearch_.Start(
       [document, range, incidents = document_->Incidents()] {
-        return RangeFigures{
-            trace::Summarize(document->Columns(), document->Timeline(), incidents, range),
-            trace::SummarizeByHour(document->Columns(), document->Timeline(), range)};
+        RangeFigures figures;
+        figures.summary = trace::Summarize(document->Columns(), document->Timeline(), incidents,
+                                           range, &figures.hours);
+        return figures;
       },
       [this, generation, range](RangeFigures figures) {
         lastSummaryMs_ = sinceSummary_.restart();

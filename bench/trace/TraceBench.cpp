@@ -1,14 +1,18 @@
-// The summary of a generated 1 GiB log (outages, spikes and gaps planted): its time, its
-// throughput and its peak memory with the JSON written out, beside the simplest honest reader
-// (std::getline and std::stod per field) over the same file; then the same summary of a noisy
-// log of the same size (a lost probe somewhere every 50 s or so), whose incidents and stray
-// drops must not make the memory grow; then the two extremes a 1 GiB log can be: one without a
-// single drop (the shortest rows, so the most of them) and one in which every location spikes
-// every 4 s (the most incidents). Each reader runs in a child process of its own, so the peak
-// memory the system reports is that reader's alone.
+// The summary of generated logs (outages, spikes and gaps planted): its time, its throughput,
+// its peak memory and that memory's share of the file, with the hour table and the JSON
+// written out, on one core and on two; beside the simplest honest reader (std::getline and
+// std::stod per field) over the first. Four kinds of log: a quiet one; a noisy one (a lost
+// probe somewhere every 50 s or so), whose incidents and stray drops must not make the memory
+// grow; one without a single drop (the shortest rows, so the most of them); and one in which
+// every location spikes every 4 s (the most incidents). Each reader runs in a child process
+// of its own, so the peak memory the system reports is that reader's alone.
 //
-//   bench_trace_summary [bytes, default 1 GiB | logs generated before...]
+//   bench_trace_summary [bytes, default 1 GiB | --sizes [MiB...] | logs generated before...]
+//
+// --sizes: each kind at 64 MiB, 256 MiB, 1 GiB and 4 GiB (or the sizes given, in MiB),
+// generated one at a time (the largest needs 4 GiB of disk) and removed when measured.
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,18 +32,16 @@
 #include "loggen/LogGenerator.h"
 #include "output/SummaryJson.h"
 #include "tests/support/TempDir.h"
-#include "trace/analysis/Incidents.h"
-#include "trace/log/LogReader.h"
-#include "trace/log/SharedLogFile.h"
+#include "trace/OpenedLog.h"
 #include "trace/analysis/Summary.h"
-#include "trace/time/Timeline.h"
 
 namespace {
 
 struct Outcome {
   double seconds = 0;
-  double readSeconds = 0;  // of the seconds, reading the file into columns
-  double hourSeconds = 0;  // the hour table, after the summary
+  double readSeconds = 0;      // of the seconds, reading the file into columns
+  double analysisSeconds = 0;  // the summary, its hour table and the incidents
+  double writeSeconds = 0;     // the JSON (the incidents found again where many)
   std::uint64_t jsonBytes = 0;
   std::uint64_t rows = 0;
   std::uint64_t incidents = 0;
@@ -73,23 +75,27 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 Outcome TraceSummary(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
-  vq::trace::LogReader reader;
-  vq::trace::ReadLogFile(path, reader);
+  vq::trace::OpenedLog log(path, std::nullopt);
+  log.ReadOn();
   const double read = Since(start);
-  const auto timeline = vq::trace::PlaceOnClock(reader.Columns());
-  // As `--summary` makes it: the incidents found a slice at a time, kept only while few.
-  const auto summary = vq::trace::SummarizeFile(reader.Columns(), timeline);
+  const auto& timeline = log.Timeline();
+  // As `--format json` makes it: the incidents found a slice at a time, kept only while few,
+  // the hour table from the summary's own pass.
+  std::vector<vq::trace::HourSummary> hours;
+  const auto summary =
+      vq::trace::SummarizeFile(log.Columns(), timeline, {}, vq::trace::KeptIncidents,
+                               vq::trace::WorstIncidentsListed, {}, &hours);
   Outcome outcome;
-  outcome.seconds = Since(start);
   outcome.readSeconds = read;
-  const auto hoursStart = std::chrono::steady_clock::now();
-  const auto hours = vq::trace::SummarizeByHour(reader.Columns(), timeline);
-  outcome.hourSeconds = Since(hoursStart);
-  // Written where the output goes, as `--format json` does, for the peak memory with it.
+  outcome.analysisSeconds = Since(start) - read;
+  // Written where the output goes, for the peak memory with it.
+  const auto writing = std::chrono::steady_clock::now();
   CountingStream json;
   vq::output::WriteSummaryJson(json, summary, hours, path);
+  outcome.writeSeconds = Since(writing);
+  outcome.seconds = Since(start);
   outcome.jsonBytes = json.Bytes();
-  outcome.rows = reader.Columns().RowCount();
+  outcome.rows = log.Columns().RowCount();
   outcome.incidents = summary.incidentCount;
   outcome.check = summary.locations[0].drops + summary.locations[0].medianMs;
   return outcome;
@@ -139,13 +145,30 @@ struct Measured {
   long peakKiB = 0;
 };
 
-// Runs the reader in a child; its peak resident memory comes from the system.
+// Keeps the calling process to the first of the cores it may run on.
+void KeepToOneCore() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+    return;
+  }
+}
+
+// Runs the reader in a child, on one core or on all it may use; its peak resident memory
+// comes from the system.
 template <typename Reader>
-Measured InChild(Reader reader, const std::string& path) {
+Measured InChild(Reader reader, const std::string& path, bool oneCore = false) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) std::exit(1);
   const pid_t child = ::fork();
   if (child == 0) {
+    if (oneCore) KeepToOneCore();
     ::close(pipeFds[0]);
     const Outcome outcome = reader(path);
     const bool sent = ::write(pipeFds[1], &outcome, sizeof outcome) == sizeof outcome;
@@ -198,7 +221,8 @@ std::uint64_t Generate(const std::string& path, std::uint64_t bytes, const Kind&
   return written;
 }
 
-// Runs of the summary and their median; the getline reader once beside it when asked.
+// Runs of the summary on two cores and on one, and their medians; the getline reader once
+// beside it when asked.
 void Measure(const std::string& path, bool withGetline, int runCount = 5) {
   const std::uint64_t written = FileBytes(path);
   const double mb = static_cast<double>(written) / 1e6;
@@ -219,56 +243,85 @@ void Measure(const std::string& path, bool withGetline, int runCount = 5) {
     }
   }
   // A shared machine's cores come and go: each run in a fresh process, the median counts.
-  std::vector<Measured> runs;
-  for (int r = 0; r < runCount; ++r) {
-    runs.push_back(InChild(TraceSummary, path));
-    print(r == 0 ? "trace summary + incidents:" : "", runs.back());
-  }
-  std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) {
-    return a.outcome.seconds < b.outcome.seconds;
-  });
-  const Measured& ours = runs[runs.size() / 2];
-  print("median of the runs:", ours);
-  std::printf("of which reading: %.2f s (%.1f MB/s), analysis: %.2f s\n", ours.outcome.readSeconds,
-              mb / ours.outcome.readSeconds, ours.outcome.seconds - ours.outcome.readSeconds);
-  std::printf("hour table: %.2f s more; JSON written: %.1f KiB (peak above includes it)\n",
-              ours.outcome.hourSeconds, static_cast<double>(ours.outcome.jsonBytes) / 1024.0);
-  std::printf("incidents found: %llu\n", static_cast<unsigned long long>(ours.outcome.incidents));
+  const auto medianOf = [&](bool oneCore) {
+    std::vector<Measured> runs;
+    for (int r = 0; r < runCount; ++r) {
+      runs.push_back(InChild(TraceSummary, path, oneCore));
+      print(r > 0 ? "" : oneCore ? "one core:" : "two cores:", runs.back());
+    }
+    std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) {
+      return a.outcome.seconds < b.outcome.seconds;
+    });
+    return runs[runs.size() / 2];
+  };
+  const Measured two = medianOf(false);
+  const Measured one = medianOf(true);
+  print("median, two cores:", two);
+  print("median, one core:", one);
+  std::printf(
+      "two cores: reading %.2f s (%.1f MB/s), analysis %.2f s, JSON %.2f s (%.1f MiB); "
+      "%.2f x as fast as one\n",
+      two.outcome.readSeconds, mb / two.outcome.readSeconds, two.outcome.analysisSeconds,
+      two.outcome.writeSeconds, static_cast<double>(two.outcome.jsonBytes) / 1048576.0,
+      one.outcome.seconds / two.outcome.seconds);
+  std::printf("incidents found: %llu\n", static_cast<unsigned long long>(two.outcome.incidents));
+  // One line per log for the README's table.
+  std::printf("| %s | %.0f MiB | %.2f s | %.2f s | %.2fx | %.1f MiB | %.1f %% |\n",
+              std::filesystem::path(path).stem().c_str(), static_cast<double>(written) / 1048576.0,
+              two.outcome.seconds, one.outcome.seconds, one.outcome.seconds / two.outcome.seconds,
+              static_cast<double>(two.peakKiB) / 1024.0,
+              100.0 * static_cast<double>(two.peakKiB) * 1024.0 / static_cast<double>(written));
   if (!withGetline) return;
   const Measured simple = InChild(GetlineReader, path);
   print("getline + stod reader:", simple);
   std::printf("speed ratio (trace median / getline+stod): %.1f x\n",
-              simple.outcome.seconds / ours.outcome.seconds);
+              simple.outcome.seconds / two.outcome.seconds);
+}
+
+// The four kinds of log, each generated, measured and removed in turn.
+struct NamedKind {
+  const char* name;
+  Kind kind;
+};
+const std::array<NamedKind, 4> Kinds = {{
+    {"quiet", {.strayDropsPerHour = 2}},
+    // Seven locations at 10 an hour each: one lost probe about every 51 s.
+    {"noisy", {.strayDropsPerHour = 10}},
+    // Every drop count stays 0: the shortest rows.
+    {"drop-free", {.plantsPerDay = 0}},
+    // Spikes 4 s apart are never joined: about 1.75 incidents a row.
+    {"spiky", {.plantsPerDay = 0, .spikeEverySeconds = 4}},
+}};
+
+void MeasureKinds(const vq::test::TempDir& folder, std::uint64_t bytes, bool withGetline) {
+  for (const NamedKind& kind : Kinds) {
+    const std::string log = (folder.Path() / (std::string(kind.name) + ".csv")).string();
+    Generate(log, bytes, kind.kind);
+    // The slow ones once: the spiky log and the largest.
+    const bool slow = kind.kind.spikeEverySeconds > 0 || bytes > (std::uint64_t{1} << 30);
+    Measure(log, withGetline && &kind == &Kinds.front(), slow ? 1 : 3);
+    std::filesystem::remove(log);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string arg = argc > 1 ? argv[1] : "";
-  if (!arg.empty() && (arg[0] < '0' || arg[0] > '9')) {
+  if (!arg.empty() && arg != "--sizes" && (arg[0] < '0' || arg[0] > '9')) {
     // Logs generated before.
     for (int i = 1; i < argc; ++i) Measure(argv[i], i == 1);
     return 0;
   }
   vq::test::TempDir folder;
-  const std::uint64_t bytes = arg.empty() ? std::uint64_t{1} << 30 : std::stoull(arg);
-  const std::string quiet = (folder.Path() / "quiet.csv").string();
-  Generate(quiet, bytes, {.strayDropsPerHour = 2});
-  Measure(quiet, true);
-  std::filesystem::remove(quiet);
-  // Seven locations at 10 an hour each: one lost probe about every 51 s.
-  const std::string noisy = (folder.Path() / "noisy.csv").string();
-  Generate(noisy, bytes, {.strayDropsPerHour = 10});
-  Measure(noisy, false);
-  std::filesystem::remove(noisy);
-  // Every drop count stays 0: the shortest rows.
-  const std::string dropFree = (folder.Path() / "drop-free.csv").string();
-  Generate(dropFree, bytes, {.plantsPerDay = 0});
-  Measure(dropFree, false);
-  std::filesystem::remove(dropFree);
-  // Spikes 4 s apart are never joined: about 1.75 incidents a row. One run, as it is slow.
-  const std::string spiky = (folder.Path() / "spiky.csv").string();
-  Generate(spiky, bytes, {.plantsPerDay = 0, .spikeEverySeconds = 4});
-  Measure(spiky, false, 1);
+  if (arg == "--sizes") {
+    std::vector<std::uint64_t> sizes;
+    for (int i = 2; i < argc; ++i) sizes.push_back(std::stoull(argv[i]));
+    if (sizes.empty()) sizes = {64, 256, 1024, 4096};
+    std::printf("| log | size | two cores | one core | speed-up | peak memory | of the file |\n");
+    for (const std::uint64_t mib : sizes) MeasureKinds(folder, mib << 20, false);
+    return 0;
+  }
+  MeasureKinds(folder, arg.empty() ? std::uint64_t{1} << 30 : std::stoull(arg), true);
   return 0;
 }

@@ -7,10 +7,12 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include "htmlreport/UnlistedIncidents.h"
 #include "output/SummaryText.h"
 #include "tests/support/TraceRun.h"
 #include "tests/trace/TraceTestSupport.h"
 #include "text/Markup.h"
+#include "trace/analysis/WorstIncidents.h"
 
 namespace vq::test {
 namespace {
@@ -138,6 +140,53 @@ TEST_F(HtmlReportTest, HoldsTheAnswerTheLanesTheTableAndTheWorstIncidents) {
               std::string::npos);
   }
   // Small enough to mail (the week's figure is the benchmark's).
+  EXPECT_LT(html.size(), 2u * 1024 * 1024);
+}
+
+// A log of back-to-back spikes: the list holds only the worst, by the ranking the summary
+// uses, and the rest are counted by kind and clock hour, so the report stays small.
+TEST_F(HtmlReportTest, ListsOnlyTheWorstOfManyIncidentsAndCountsTheRest) {
+  loggen::LogRecipe recipe = Day();
+  recipe.seconds = 3 * 3600;
+  recipe.spikeEverySeconds = 4;
+  const std::string html = Report(recipe);
+  ExpectSelfContainedAndSafe(html);
+  const ReadLog log(folder.Path() / "log.csv");
+  const std::vector<trace::Incident>& all = log.summary.incidents;
+  ASSERT_GT(all.size(), 2 * htmlreport::ListedIncidents);
+
+  EXPECT_EQ(Count(html, "<tr><td><time"), static_cast<int>(htmlreport::ListedIncidents));
+  // The worst, in time order: the list's first and last are theirs.
+  const std::vector<std::size_t> worst = trace::WorstIncidents(all, htmlreport::ListedIncidents);
+  const auto listed = [&](std::size_t i) {
+    return "<tr><td><time datetime=\"" + trace::FormatIso(all[i].start) + "\">";
+  };
+  const std::size_t firstRow = html.find("<tr><td><time");
+  EXPECT_EQ(html.find(listed(worst.front())), firstRow);
+  EXPECT_NE(html.find(listed(worst.back())), std::string::npos);
+
+  std::uint64_t spikes = 0;
+  for (const trace::Incident& incident : all) {
+    spikes += incident.kind == trace::IncidentKind::LatencySpike ? 1 : 0;
+  }
+  for (const std::size_t i : worst) {
+    spikes -= all[i].kind == trace::IncidentKind::LatencySpike ? 1 : 0;
+  }
+  std::string grouped = std::to_string(spikes);
+  for (std::size_t i = grouped.size(); i > 3; i -= 3) grouped.insert(i - 3, ",");
+  const std::size_t more = html.find("<p>And " + grouped + " more latency spikes, ");
+  ASSERT_NE(more, std::string::npos) << spikes;
+  EXPECT_NE(html.find(" an hour.</p>", more), std::string::npos);
+  // The counts by clock hour add up to the same.
+  const std::size_t row = html.find("<tr><td>Latency spike</td>", more);
+  ASSERT_NE(row, std::string::npos);
+  const std::string cells = html.substr(row, html.find("</tr>", row) - row);
+  std::uint64_t byHour = 0;
+  const QRegularExpression cell("<td class=\"n\">(\\d+)</td>");
+  for (auto it = cell.globalMatch(QString::fromStdString(cells)); it.hasNext();) {
+    byHour += it.next().captured(1).toULongLong();
+  }
+  EXPECT_EQ(byHour, spikes);
   EXPECT_LT(html.size(), 2u * 1024 * 1024);
 }
 

@@ -9,6 +9,7 @@
 
 #include "trace/SideBySide.h"
 #include "trace/analysis/CallQuality.h"
+#include "trace/analysis/WorstIncidents.h"
 
 namespace vq::trace {
 namespace {
@@ -185,7 +186,7 @@ void FeedSeries(const TraceColumns& columns, const std::vector<Slice>& slices, i
     RowIndex special = nextDropRow();
     while (row < end) {
       const LocalSeconds t = slice.start + (row - slice.firstRow);
-      SeriesFigures& figures = figuresAt(t);
+      auto&& figures = figuresAt(t);
       if (row == special) {
         const bool local = IsLocalOutage(*drop);
         const std::uint16_t latency = columns.Latency(k, row);
@@ -209,6 +210,24 @@ void FeedSeries(const TraceColumns& columns, const std::vector<Slice>& slices, i
     }
   }
 }
+
+// The figures of the whole range and of one clock hour, fed the same seconds at once.
+struct BothFigures {
+  SeriesFigures& whole;
+  SeriesFigures& hour;
+  void AddStretch(LocalSeconds t, const std::uint16_t* x, RowIndex n) {
+    whole.AddStretch(t, x, n);
+    hour.AddStretch(t, x, n);
+  }
+  void AddLoss(LocalSeconds t, std::uint16_t rise, std::uint16_t latency, bool localOutage) {
+    whole.AddLoss(t, rise, latency, localOutage);
+    hour.AddLoss(t, rise, latency, localOutage);
+  }
+  void ExcludeAnswered(std::uint16_t latency) {
+    whole.ExcludeAnswered(latency);
+    hour.ExcludeAnswered(latency);
+  }
+};
 
 // Runs, covered time, gaps and local outage seconds of the slices, and the labels of the last
 // run among them.
@@ -260,45 +279,51 @@ void Tally(TraceSummary& summary, const Incident& incident) {
   }
 }
 
-// The worst incidents so far, as WorstIncidents picks them: the heaviest, the earlier among
-// equals. The top of the heap is the one to give up first.
-class WorstKept {
- public:
-  void Offer(const Incident& incident, std::uint64_t index) {
-    const Entry entry{incident.Weight(), index, incident};
-    if (heap_.size() < WorstIncidentsListed) {
-      heap_.push_back(entry);
-      std::push_heap(heap_.begin(), heap_.end(), Better);
-    } else if (Better(entry, heap_.front())) {
-      std::pop_heap(heap_.begin(), heap_.end(), Better);
-      heap_.back() = entry;
-      std::push_heap(heap_.begin(), heap_.end(), Better);
-    }
-  }
-  std::vector<Incident> InTimeOrder() {
-    std::sort(heap_.begin(), heap_.end(),
-              [](const Entry& a, const Entry& b) { return a.index < b.index; });
-    std::vector<Incident> worst;
-    for (const Entry& entry : heap_) worst.push_back(entry.incident);
-    return worst;
-  }
-
- private:
-  struct Entry {
-    std::int64_t weight;
-    std::uint64_t index;
-    Incident incident;
-  };
-  static bool Better(const Entry& a, const Entry& b) {
-    return a.weight != b.weight ? a.weight > b.weight : a.index < b.index;
-  }
-  std::vector<Entry> heap_;
-};
-
 // Whether a goes before b among locations of about the same rating.
 bool SteadierThan(const LocationSummary& a, const LocationSummary& b) {
   if (a.p95Ms != b.p95Ms) return a.p95Ms < b.p95Ms;
   return a.medianMs < b.medianMs;
+}
+
+using HourTable = std::array<HourSummary, 24>;
+
+// The clock hours' rows and local outage seconds in the slices; their figures come after.
+HourTable HoursOfSlices(const TraceColumns& columns, const std::vector<Slice>& slices) {
+  HourTable hours{};
+  for (int h = 0; h < 24; ++h) hours[h].hour = h;
+  for (const Slice& slice : slices) {
+    for (LocalSeconds t = slice.start, end = slice.start + slice.rows; t < end;) {
+      const LocalSeconds n = std::min<LocalSeconds>(end - t, SecondsLeftInHour(t));
+      hours[HourOfDay(t)].seconds += static_cast<std::uint64_t>(n);
+      t += n;
+    }
+  }
+  ForEachLocalOutageSecond(columns, slices,
+                           [&](LocalSeconds t) { ++hours[HourOfDay(t)].localOutageS; });
+  return hours;
+}
+
+// Series k's figures of each clock hour into the table.
+void FillHours(HourTable& hours, int k, const std::vector<SeriesFigures>& figures,
+               const std::string& label) {
+  for (int h = 0; h < 24; ++h) {
+    LocationSummary& location = hours[h].locations[k];
+    figures[h].Into(location);
+    location.label = label;
+    location.seconds = hours[h].seconds;
+    if (location.seconds > 0) {
+      location.dropsPerHour =
+          static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
+    }
+  }
+}
+
+std::vector<HourSummary> HoursWithRows(HourTable& hours) {
+  std::vector<HourSummary> withRows;
+  for (HourSummary& hour : hours) {
+    if (hour.seconds > 0) withRows.push_back(std::move(hour));
+  }
+  return withRows;
 }
 
 }  // namespace
@@ -331,7 +356,8 @@ std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, Ser
 }
 
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                       std::vector<Incident> incidents, TimeRange range) {
+                       std::vector<Incident> incidents, TimeRange range,
+                       std::vector<HourSummary>* byHour) {
   TraceSummary summary;
   summary.skippedLines = columns.SkippedLines();
   summary.firstSkippedLine = columns.FirstSkippedLine();
@@ -359,12 +385,26 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
   const std::array<std::uint64_t, SeriesCount> stray =
       StrayDrops(columns, timeline, range.from, range.to);
 
+  HourTable hours;
+  if (byHour) hours = HoursOfSlices(columns, slices);
   ForEachSeries([&](int k) {
     LocationSummary& location = summary.locations[k];
     SeriesFigures figures;
-    FeedSeries(
-        columns, slices, k, [&](LocalSeconds) -> SeriesFigures& { return figures; },
-        [](LocalSeconds) { return std::numeric_limits<RowIndex>::max(); });
+    if (byHour) {
+      // The hour table from the same pass over the series.
+      std::vector<SeriesFigures> hourly(24);
+      FeedSeries(
+          columns, slices, k,
+          [&](LocalSeconds t) {
+            return BothFigures{figures, hourly[HourOfDay(t)]};
+          },
+          [](LocalSeconds t) { return static_cast<RowIndex>(SecondsLeftInHour(t)); });
+      FillHours(hours, k, hourly, columns.Labels()[labels][k]);
+    } else {
+      FeedSeries(
+          columns, slices, k, [&](LocalSeconds) -> SeriesFigures& { return figures; },
+          [](LocalSeconds) { return std::numeric_limits<RowIndex>::max(); });
+    }
     figures.Into(location);
     location.label = columns.Labels()[labels][k];
     location.seconds = summary.coveredS;
@@ -374,6 +414,7 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
           static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
     }
   });
+  if (byHour) *byHour = HoursWithRows(hours);
   summary.byRank = RankLocations(summary.locations);
   for (int r = 0; r < SeriesCount; ++r) summary.locations[summary.byRank[r]].rank = r + 1;
 
@@ -388,11 +429,14 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
 }
 
 TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                           TimeRange range, std::size_t keep) {
-  TraceSummary summary = Summarize(columns, timeline, {}, range);
-  WorstKept worst;
+                           TimeRange range, std::size_t keep, std::size_t listed,
+                           const std::function<void(const Incident&)>& alsoEach,
+                           std::vector<HourSummary>* byHour) {
+  TraceSummary summary = Summarize(columns, timeline, {}, range, byHour);
+  WorstIncidentsKept worst(listed);
   bool keeping = true;
   ForEachIncident(columns, timeline, [&](const Incident& incident) {
+    if (alsoEach) alsoEach(incident);
     if (!range.Overlaps(incident.start, incident.end)) return;
     Tally(summary, incident);
     if (keeping && summary.incidents.size() < keep) {
@@ -410,7 +454,7 @@ TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedB
     worst.Offer(incident, summary.incidentCount - 1);
   });
   if (!keeping) {
-    summary.incidents = worst.InTimeOrder();
+    summary.incidents = worst.InOfferedOrder();
     summary.findAgain = [&columns, &timeline](const std::function<void(const Incident&)>& each) {
       ForEachIncident(columns, timeline, each);
     };
@@ -432,40 +476,16 @@ void ForEachSummaryIncident(const TraceSummary& summary,
 std::vector<HourSummary> SummarizeByHour(const TraceColumns& columns,
                                          const std::vector<TimedBlock>& timeline, TimeRange range) {
   const std::vector<Slice> slices = SliceTimeline(timeline, range);
-  std::array<HourSummary, 24> hours{};
-  for (int h = 0; h < 24; ++h) hours[h].hour = h;
-  for (const Slice& slice : slices) {
-    for (LocalSeconds t = slice.start, end = slice.start + slice.rows; t < end;) {
-      const LocalSeconds n = std::min<LocalSeconds>(end - t, SecondsLeftInHour(t));
-      hours[HourOfDay(t)].seconds += static_cast<std::uint64_t>(n);
-      t += n;
-    }
-  }
-  ForEachLocalOutageSecond(columns, slices,
-                           [&](LocalSeconds t) { ++hours[HourOfDay(t)].localOutageS; });
+  HourTable hours = HoursOfSlices(columns, slices);
   const std::uint32_t labels = LabelsOfSlices(columns, slices);
-
   ForEachSeries([&](int k) {
     std::vector<SeriesFigures> figures(24);
     FeedSeries(
         columns, slices, k, [&](LocalSeconds t) -> SeriesFigures& { return figures[HourOfDay(t)]; },
         [](LocalSeconds t) { return static_cast<RowIndex>(SecondsLeftInHour(t)); });
-    for (int h = 0; h < 24; ++h) {
-      LocationSummary& location = hours[h].locations[k];
-      figures[h].Into(location);
-      location.label = columns.Labels()[labels][k];
-      location.seconds = hours[h].seconds;
-      if (location.seconds > 0) {
-        location.dropsPerHour =
-            static_cast<double>(location.drops) * 3600.0 / static_cast<double>(location.seconds);
-      }
-    }
+    FillHours(hours, k, figures, columns.Labels()[labels][k]);
   });
-  std::vector<HourSummary> withRows;
-  for (HourSummary& hour : hours) {
-    if (hour.seconds > 0) withRows.push_back(std::move(hour));
-  }
-  return withRows;
+  return HoursWithRows(hours);
 }
 
 }  // namespace vq::trace

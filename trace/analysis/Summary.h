@@ -57,8 +57,8 @@ struct TraceSummary {
   TimeRange range;
   std::uint64_t incidentCount = 0;  // those that overlap the range
   // Those that overlap the range, in order; or, where `findAgain` is set because there were
-  // too many to keep, only the WorstIncidentsListed worst of them (as WorstIncidents picks
-  // them), in order.
+  // too many to keep, only the worst of them (WorstIncidentsListed unless asked for another
+  // number, as WorstIncidents picks them), in order.
   std::vector<Incident> incidents;
   // Hands every incident of the file to its argument again, in order; the columns and the
   // timeline it was made from must outlive it.
@@ -71,16 +71,29 @@ inline constexpr std::size_t WorstIncidentsListed = 50;
 // A summary that finds its own incidents keeps them while there are no more than this.
 inline constexpr std::size_t KeptIncidents = std::size_t{1} << 19;
 
+// One clock hour of the day (0..23), over every day of the range folded together.
+struct HourSummary {
+  int hour = 0;
+  std::uint64_t seconds = 0;  // rows in that hour
+  std::uint64_t localOutageS = 0;
+  std::array<LocationSummary, SeriesCount> locations;  // in table order, without a rank
+};
+
 // The summary of the rows in the range, with the incidents (found over the whole file) that
 // touch it. Hand the incidents over when they are not needed after: they are kept, not copied.
+// `byHour`: where wanted, SummarizeByHour's table of the range, from the same pass.
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                       std::vector<Incident> incidents, TimeRange range = {});
+                       std::vector<Incident> incidents, TimeRange range = {},
+                       std::vector<HourSummary>* byHour = nullptr);
 
 // The same summary, its incidents found here a slice of the file at a time: past `keep` of
-// them only the worst are kept, so a file of back-to-back incidents takes no more memory than
-// a quiet one.
+// them only the `listed` worst are kept, so a file of back-to-back incidents takes no more
+// memory than a quiet one. `alsoEach` sees every incident of the file as it is found, in order.
 TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                           TimeRange range = {}, std::size_t keep = KeptIncidents);
+                           TimeRange range = {}, std::size_t keep = KeptIncidents,
+                           std::size_t listed = WorstIncidentsListed,
+                           const std::function<void(const Incident&)>& alsoEach = {},
+                           std::vector<HourSummary>* byHour = nullptr);
 
 // Every incident of the summary that overlaps its range, in order, however it keeps them.
 void ForEachSummaryIncident(const TraceSummary& summary,
@@ -91,14 +104,6 @@ void ForEachSummaryIncident(const TraceSummary& summary,
 // never answered comes last.
 inline constexpr double RatingTolerance = 0.1;
 std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, SeriesCount>& l);
-
-// One clock hour of the day (0..23), over every day of the range folded together.
-struct HourSummary {
-  int hour = 0;
-  std::uint64_t seconds = 0;  // rows in that hour
-  std::uint64_t localOutageS = 0;
-  std::array<LocationSummary, SeriesCount> locations;  // in table order, without a rank
-};
 
 // The hours of the day that have rows in the range, in order, with the figures of each
 // location in them (the same figures as Summarize's).

@@ -24,3 +24,30 @@ std::vector<std::size_t> WorstIncidents(const std::vector<Incident>& incidents, 
 }
 
 }  // namespace vq::trace
+
+namespace vq::trace {
+
+void WorstIncidentsKept::Offer(const Incident& incident, std::uint64_t index) {
+  if (count_ == 0) return;
+  const Entry entry{incident.Weight(), index, incident};
+  if (heap_.size() < count_) {
+    heap_.push_back(entry);
+    std::push_heap(heap_.begin(), heap_.end(), Better);
+  } else if (Better(entry, heap_.front())) {
+    std::pop_heap(heap_.begin(), heap_.end(), Better);
+    heap_.back() = entry;
+    std::push_heap(heap_.begin(), heap_.end(), Better);
+  }
+}
+
+std::vector<Incident> WorstIncidentsKept::InOfferedOrder() {
+  std::sort(heap_.begin(), heap_.end(),
+            [](const Entry& a, const Entry& b) { return a.index < b.index; });
+  std::vector<Incident> worst;
+  worst.reserve(heap_.size());
+  for (const Entry& entry : heap_) worst.push_back(entry.incident);
+  std::vector<Entry>().swap(heap_);
+  return worst;
+}
+
+}  // namespace vq::trace

@@ -98,6 +98,32 @@ std::string FormatIso(LocalSeconds when) {
   return text;
 }
 
+void IsoTimeWriter::Append(std::string& out, LocalSeconds when) {
+  std::int64_t day = when / SecondsPerDay;
+  std::int64_t rest = when % SecondsPerDay;
+  if (rest < 0) {
+    rest += SecondsPerDay;
+    --day;
+  }
+  if (!known_ || day != day_) {
+    date_ = FormatIso(day * SecondsPerDay);
+    date_.resize(date_.size() - 8);  // the "00:00:00" of midnight
+    day_ = day;
+    known_ = true;
+  }
+  const auto second = static_cast<unsigned>(rest);
+  const auto pair = [](unsigned n, char* at) {
+    at[0] = static_cast<char>('0' + n / 10);
+    at[1] = static_cast<char>('0' + n % 10);
+  };
+  char time[8] = {0, 0, ':', 0, 0, ':', 0, 0};
+  pair(second / 3600, time);
+  pair(second / 60 % 60, time + 3);
+  pair(second % 60, time + 6);
+  out += date_;
+  out.append(time, sizeof time);
+}
+
 std::optional<LocalSeconds> ParseIso(std::string_view text) {
   std::size_t pos = 0;
   const auto year = Digits(text, pos, 4);

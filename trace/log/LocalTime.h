@@ -32,6 +32,18 @@ LocalSeconds LocalSecondsFromCivil(const CivilTime& time);
 
 // "2026-12-16T14:07:09".
 std::string FormatIso(LocalSeconds when);
+// FormatIso's text appended to `out`, the date's part kept from one call to the next: a list
+// of millions of incidents formats each day's date once, and the times without printf.
+class IsoTimeWriter {
+ public:
+  void Append(std::string& out, LocalSeconds when);
+
+ private:
+  std::int64_t day_ = 0;
+  bool known_ = false;
+  std::string date_;  // "2026-12-16T"
+};
+
 // "2026-12-16T14:07:09", with "T" or a blank between date and time; the seconds, or the
 // whole time, may be left out (they count as zero).
 std::optional<LocalSeconds> ParseIso(std::string_view text);

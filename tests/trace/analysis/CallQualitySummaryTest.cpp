@@ -186,5 +186,51 @@ TEST_F(CallQualitySummaryTest, TheHourTableFoldsDaysAndFindsTheBadHour) {
   }
 }
 
+// The hour table made in the summary's own pass is the one made on its own, and the summary
+// the same as without it: stretches cut at every hour, zeros, losses on either side of an
+// hour's edge, a range that starts and ends inside hours.
+TEST_F(CallQualitySummaryTest, TheHourTableFromTheSummarysPassIsTheSame) {
+  const ReadLog log = Read(HandLog(2 * 86400, [](int t) {
+    Second s;
+    s.latency = {30, 20 + t % 7, 60, 14, 25, 100, 400};
+    if (t % 3600 == 0 || t % 3600 == 3599) s.rise[B] = 1;
+    if (t % 5000 == 17) s.latency[C] = 0;
+    if (t == 86400 + 3 * 3600) {
+      for (const int k : {A, B, C, D, E}) s.rise[k] = 1;
+    }
+    return s;
+  }));
+  const trace::LocalSeconds start = log.timeline.front().start;
+  for (const trace::TimeRange range :
+       {trace::TimeRange{}, trace::TimeRange{start + 1800, start + 86400 + 5400}}) {
+    std::vector<trace::HourSummary> hours;
+    const trace::TraceSummary with =
+        trace::Summarize(log.reader.Columns(), log.timeline, {}, range, &hours);
+    const trace::TraceSummary without =
+        trace::Summarize(log.reader.Columns(), log.timeline, {}, range);
+    const std::vector<trace::HourSummary> alone =
+        trace::SummarizeByHour(log.reader.Columns(), log.timeline, range);
+    const auto same = [](const trace::LocationSummary& a, const trace::LocationSummary& b) {
+      return a.label == b.label && a.seconds == b.seconds && a.samples == b.samples &&
+             a.medianMs == b.medianMs && a.p95Ms == b.p95Ms && a.maxMs == b.maxMs &&
+             a.jitterMs == b.jitterMs && a.drops == b.drops && a.lossSeconds == b.lossSeconds &&
+             a.longestOutageS == b.longestOutageS && a.probesEst == b.probesEst &&
+             a.lossPct == b.lossPct && a.mos == b.mos;
+    };
+    for (int k = 0; k < trace::SeriesCount; ++k) {
+      EXPECT_TRUE(same(with.locations[k], without.locations[k])) << k;
+    }
+    ASSERT_EQ(hours.size(), alone.size());
+    for (std::size_t h = 0; h < hours.size(); ++h) {
+      EXPECT_EQ(hours[h].hour, alone[h].hour);
+      EXPECT_EQ(hours[h].seconds, alone[h].seconds);
+      EXPECT_EQ(hours[h].localOutageS, alone[h].localOutageS);
+      for (int k = 0; k < trace::SeriesCount; ++k) {
+        EXPECT_TRUE(same(hours[h].locations[k], alone[h].locations[k])) << h << " " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "trace/log/LocalTime.h"
 
 namespace vq::trace {
@@ -102,6 +105,22 @@ TEST(LocalTimeTest, IsoTimesGoBothWays) {
   EXPECT_EQ(FormatIso(*ParseIso("2028-02-29T23:59:59") + 1), "2028-03-01T00:00:00");
   for (const char* bad : {"2026-13-01", "2026-12-16T25:00", "16.12.2026", "2026-12-16T14"}) {
     EXPECT_FALSE(ParseIso(bad).has_value()) << bad;
+  }
+}
+
+// The cached date must follow the day wherever the times jump: forward, back, across
+// midnight and across 1970 (where the division rounds the other way).
+TEST(LocalTimeTest, TheIsoWriterWritesWhatFormatIsoWrites) {
+  const LocalSeconds base = *ParseIso("2026-12-16T23:59:58");
+  const std::vector<LocalSeconds> times = {base,     base + 1, base + 2, base - 86400,
+                                           base + 3, 0,        -1,       -86400,
+                                           -86401,   59,       3600,     *ParseIso("0999-01-01"),
+                                           base + 1, base + 1};
+  IsoTimeWriter writer;
+  for (const LocalSeconds t : times) {
+    std::string out = "x";
+    writer.Append(out, t);
+    EXPECT_EQ(out, "x" + FormatIso(t)) << t;
   }
 }
 
