@@ -3,6 +3,10 @@
 #include <filesystem>
 
 #include "htmlreport/HtmlReport.h"
+#include "output/HourTable.h"
+#include "output/PathsText.h"
+#include "output/SummaryJson.h"
+#include "output/SummaryText.h"
 #include "trace/OpenedLog.h"
 #include "trace/analysis/Incidents.h"
 #include "trace/analysis/Summary.h"
@@ -11,7 +15,6 @@
 #include "trace/paths/PathLog.h"
 #include "trace/paths/SummaryPaths.h"
 #include "trace/time/Timeline.h"
-#include "tracecli/OutputNames.h"
 #include "tracecli/TraceOptions.h"
 
 namespace vq::tracecli {
@@ -123,19 +126,20 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
     found->skippedLines = paths.reader->SkippedLines();
   }
   if (options.mode == TraceMode::Paths) {
-    PathsReportInput input{&history, &found->routeChanges, paths.path, paths.reader->SkippedLines(),
-                           range,    options.location};
-    out << PathsAsText(input);
+    output::PathsReportInput input{&history,   &found->routeChanges,
+                                   paths.path, paths.reader->SkippedLines(),
+                                   range,      options.location};
+    out << output::PathsAsText(input);
     return Success(paths);
   }
   const trace::SummaryPaths* where = found ? &*found : nullptr;
   // Without the window, showing the summary is what a bare run does too.
   if (options.mode == TraceMode::Json) {
-    trace::WriteSummaryJson(out, summary, hours, path, where);
+    output::WriteSummaryJson(out, summary, hours, path, where);
   } else if (options.byHour) {
-    trace::WriteHourTable(out, summary, hours, path, *options.byHour);
+    output::WriteHourTable(out, summary, hours, path, *options.byHour);
   } else {
-    trace::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents}, where);
+    output::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents}, where);
   }
   return Success(paths);
 }

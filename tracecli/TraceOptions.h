@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "output/HourTable.h"
 #include "trace/log/LocalTime.h"
-#include "tracecli/OutputNames.h"
 
 namespace vq::tracecli {
 
@@ -26,7 +26,7 @@ struct TraceOptions {
   std::optional<trace::LocalSeconds> from;
   std::optional<trace::LocalSeconds> to;
   // The table by clock hour, of this figure, instead of the summary.
-  std::optional<trace::HourFigure> byHour;
+  std::optional<output::HourFigure> byHour;
   bool allIncidents = false;             // the text lists every incident, not only the worst
   std::optional<std::string> location;   // --paths for this location only
   std::optional<std::string> pathsFile;  // the path log beside the log when not given

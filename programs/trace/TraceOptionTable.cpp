@@ -85,9 +85,9 @@ constexpr TraceOption Options[] = {
      "                   estimated call quality (mos, the default) or own loss %\n",
      [](TraceOptions& options, const Value& value) -> Problem {
        if (!value || *value == "mos") {
-         options.byHour = trace::HourFigure::Mos;
+         options.byHour = output::HourFigure::Mos;
        } else if (*value == "loss") {
-         options.byHour = trace::HourFigure::LossPct;
+         options.byHour = output::HourFigure::LossPct;
        } else {
          return "unknown figure for --by-hour " + *value + " (mos or loss)";
        }

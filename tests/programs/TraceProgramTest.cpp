@@ -100,11 +100,7 @@ TEST(TraceProgramTest, TheUsageTellsEveryOption) {
 class TraceDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    loggen::LogRecipe recipe;
-    recipe.start = At("2026-12-16T09:00:00");
-    recipe.seconds = 1800;
-    recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 12}};
-    WriteFile(log, loggen::LogText(recipe));
+    WriteFile(log, loggen::LogText(HalfHourRecipe()));
     // One trace of each of two locations, as the measuring program writes them.
     WriteFile(
         folder.Path() / "vq_paths.jsonl",

@@ -17,13 +17,7 @@ namespace {
 
 class TraceWindowMainTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    loggen::LogRecipe recipe;
-    recipe.start = At("2026-12-16T09:00:00");
-    recipe.seconds = 1800;
-    recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 12}};
-    WriteFile(log, loggen::LogText(recipe));
-  }
+  void SetUp() override { WriteFile(log, loggen::LogText(HalfHourRecipe())); }
   static TraceOutcome Run(const std::vector<std::string>& args) {
     return RunTraceCommand(args, "unused", traceprogram::RunTraceWindow);
   }

@@ -27,13 +27,9 @@ const char* const OddLabel = "Location \"Q\\\" \xC3\xBC";
 class PathsCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    loggen::LogRecipe recipe;
-    recipe.start = At("2026-12-16T09:00:00");
-    recipe.seconds = 1800;
-    // A local outage at 09:10:00 for 12 s; a latency spike of Nordic-7 at 09:15:00 for 10 s.
-    recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 12},
-                     {loggen::PlantKind::LatencySpike, 900, 10, 3, 500}};
-    WriteFile(LogPath(), loggen::LogText(recipe));
+    // And a latency spike of Nordic-7 at 09:15:00 for 10 s.
+    WriteFile(LogPath(), loggen::LogText(
+                             HalfHourRecipe({{loggen::PlantKind::LatencySpike, 900, 10, 3, 500}})));
   }
   std::string LogPath() const { return (folder.Path() / "vq_analytics.csv").string(); }
   std::string PathsPath() const { return (folder.Path() / "vq_paths.jsonl").string(); }

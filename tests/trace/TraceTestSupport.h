@@ -13,9 +13,9 @@
 #include "loggen/LogGenerator.h"
 #include "tests/support/TempDir.h"
 #include "trace/analysis/Incidents.h"
+#include "trace/analysis/Summary.h"
 #include "trace/log/LogReader.h"
 #include "trace/log/SharedLogFile.h"
-#include "trace/analysis/Summary.h"
 #include "trace/time/Timeline.h"
 
 namespace vq::test {
@@ -50,6 +50,17 @@ struct ReadLog {
   std::string First() const { return summary.first ? trace::FormatIso(*summary.first) : "-"; }
   std::string Last() const { return summary.last ? trace::FormatIso(*summary.last) : "-"; }
 };
+
+// Half an hour from 2026-12-16 09:00:00 with a 12-s local outage at 09:10:00; `plants` adds
+// more trouble to it.
+inline loggen::LogRecipe HalfHourRecipe(std::vector<loggen::Plant> plants = {}) {
+  loggen::LogRecipe recipe;
+  recipe.start = *trace::ParseIso("2026-12-16T09:00:00");
+  recipe.seconds = 1800;
+  recipe.plants = {{loggen::PlantKind::LocalOutage, 600, 12}};
+  recipe.plants.insert(recipe.plants.end(), plants.begin(), plants.end());
+  return recipe;
+}
 
 // A header label from someone who means harm (a field holds no ";"): markup, quotes, an end
 // of CDATA and every byte above ASCII, as a code page would write them.
