@@ -19,10 +19,9 @@ void DesktopAlerts::Tell(const std::vector<AlertEvent>& events) noexcept {
       NotificationStep step;
       if (notifier_) step = rate_.Take(event);
       const output::AlertText text = output::AlertTextOf(event, step.folded);
-      const bool notified = step.action != NotificationStep::Action::None;
-      if (notified) {
-        notifier_->Show({step.notification, text.summary, text.body, step.critical});
-      }
+      const bool notified =
+          step.action != NotificationStep::Action::None &&
+          notifier_->Show({step.notification, text.summary, text.body, step.critical});
       log_.Append(output::EventJsonLine(event, text, notified));
     } catch (const std::exception&) {
       // Out of memory at worst: this event goes untold, the measuring goes on.

@@ -29,9 +29,9 @@ class TNotifier {
   TNotifier(const TNotifier&) = delete;
   TNotifier& operator=(const TNotifier&) = delete;
 
-  // Shows the notification, or replaces the one shown under its number. Never blocks on the
-  // service: what it answers is taken as it comes.
-  void Show(const TNotification& notification);
+  // Shows the notification, or replaces the one shown under its number; false when there is
+  // nowhere to show it. Never blocks on the service: what it answers is taken as it comes.
+  bool Show(const TNotification& notification);
 
   struct Impl;
 

@@ -33,7 +33,7 @@ constexpr int CallTimeoutMs = 5000;
 // Lives on the main thread with the form: the service's answers come back there through the
 // event loop, so nothing is shared with another thread.
 struct TNotifier::Impl {
-  QString appName;
+  TForm* form = nullptr;
   QString icon;
   QDBusConnection bus = QDBusConnection::sessionBus();
   QObject context;  // the answers' connections go with it
@@ -63,6 +63,9 @@ struct TNotifier::Impl {
     if (!entry.isEmpty()) hints.insert("desktop-entry", entry);
     const auto found = shown.find(notification.number);
     const unsigned replaces = found == shown.end() ? 0u : found->second;
+    // The form's caption as it is now: the notifier may have been made before it was set.
+    QString appName = QString::fromStdString(form->Caption());
+    if (appName.isEmpty()) appName = QCoreApplication::applicationName();
     call << appName << replaces << icon << QString::fromStdString(notification.summary)
          << QString::fromStdString(notification.body) << QStringList() << hints << -1;
     awaited.insert(notification.number);
@@ -91,8 +94,7 @@ struct TNotifier::Impl {
 };
 
 TNotifier::TNotifier(TForm& form) : impl_(std::make_unique<Impl>()) {
-  impl_->appName = QString::fromStdString(form.Caption());
-  if (impl_->appName.isEmpty()) impl_->appName = QCoreApplication::applicationName();
+  impl_->form = &form;
   // The icon the desktop entry names, which the package installs into the icon theme.
   impl_->icon = QGuiApplication::desktopFileName();
   if (!impl_->bus.isConnected()) impl_->Tell("no session bus");
@@ -100,14 +102,15 @@ TNotifier::TNotifier(TForm& form) : impl_(std::make_unique<Impl>()) {
 
 TNotifier::~TNotifier() = default;
 
-void TNotifier::Show(const TNotification& notification) {
-  if (!impl_->bus.isConnected()) return;
+bool TNotifier::Show(const TNotification& notification) {
+  if (!impl_->bus.isConnected()) return false;
   // A replacement before the service has numbered the first one waits for that number.
   if (impl_->awaited.count(notification.number) != 0) {
     impl_->replacements.insert_or_assign(notification.number, notification);
-    return;
+    return true;
   }
   impl_->Send(notification);
+  return true;
 }
 
 }  // namespace vq

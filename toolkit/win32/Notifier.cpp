@@ -59,14 +59,14 @@ TNotifier::~TNotifier() {
   if (impl_->added) Shell_NotifyIconW(NIM_DELETE, &impl_->data);
 }
 
-void TNotifier::Show(const TNotification& notification) {
-  if (!impl_->added) return;
+bool TNotifier::Show(const TNotification& notification) {
+  if (!impl_->added) return false;
   NOTIFYICONDATAW data = impl_->data;
   data.uFlags = NIF_INFO;
   CopyWide(data.szInfoTitle, notification.summary);
   CopyWide(data.szInfo, notification.body);
   data.dwInfoFlags = notification.critical ? NIIF_ERROR : NIIF_WARNING;
-  Shell_NotifyIconW(NIM_MODIFY, &data);
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 }  // namespace vq
