@@ -3,11 +3,13 @@
 #include <filesystem>
 
 #include "htmlreport/HtmlReport.h"
+#include "output/EventJson.h"
+#include "output/EventsText.h"
 #include "trace/analysis/Incidents.h"
-#include "trace/log/LogReader.h"
-#include "trace/paths/PathLog.h"
-#include "trace/log/SharedLogFile.h"
 #include "trace/analysis/Summary.h"
+#include "trace/log/LogReader.h"
+#include "trace/log/SharedLogFile.h"
+#include "trace/paths/PathLog.h"
 #include "trace/paths/SummaryPaths.h"
 #include "trace/time/Timeline.h"
 #include "tracecli/OutputNames.h"
@@ -59,6 +61,21 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
     path = options.file ? *options.file : environment.defaultLogPath();
   } catch (const std::exception& error) {
     return Failure(std::string("cannot read the log: ") + error.what());
+  }
+  if (options.mode == TraceMode::Events) {
+    const std::string events = output::EventLogBeside(path);
+    std::uint64_t skipped = 0;
+    std::vector<output::EventEntry> entries;
+    try {
+      entries = output::ReadEventLog(events, skipped);
+    } catch (const trace::LogReadError& error) {
+      return Failure("cannot read " + events + ": " + error.what());
+    }
+    trace::TimeRange range;
+    if (options.from) range.from = *options.from;
+    if (options.to) range.to = *options.to;
+    out << output::EventsAsText(entries, events, skipped, range);
+    return {};
   }
   trace::LogReader reader(environment.dateOrder);
   try {
