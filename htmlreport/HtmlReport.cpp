@@ -13,11 +13,11 @@
 #include "text/Durations.h"
 #include "text/Markup.h"
 #include "text/Numbers.h"
+#include "trace/analysis/WorstIncidents.h"
 #include "trace/draw/Decimation.h"
 #include "trace/draw/HeatScale.h"
 #include "trace/draw/Lanes.h"
 #include "trace/draw/Palette.h"
-#include "trace/analysis/WorstIncidents.h"
 
 namespace vq::htmlreport {
 namespace {
@@ -264,13 +264,14 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline,
                         const std::vector<trace::Incident>& incidents, trace::TimeRange range,
                         const std::string& fileName, const trace::RowPyramid* pyramid,
-                        const trace::PathHistory* paths) {
+                        const trace::PathHistory* paths,
+                        const std::vector<output::EventEntry>* events) {
   const trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range);
   const std::vector<trace::HourSummary> hours = trace::SummarizeByHour(columns, timeline, range);
   std::optional<trace::SummaryPaths> where;
   if (paths) where = trace::PathsOfSummary(summary, *paths, columns, timeline, range);
   return HtmlReport({columns, timeline, incidents, summary, hours, range, fileName, pyramid,
-                     where ? &*where : nullptr});
+                     where ? &*where : nullptr, events});
 }
 
 std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html) {
@@ -311,7 +312,8 @@ std::string HtmlReport(const ReportInput& input) {
     html += "<h2>Latency by location</h2>\n" + Legend() + "\n";
     html += LanesAsSvg(trace::DrawLanes(input.columns, input.timeline, input.incidents, labels,
                                         s.byRank, view, trace::LanesLayout{}, input.pyramid),
-                       "Latency of every location, " + Time(view.from) + " to " + Time(view.to)) +
+                       "Latency of every location, " + Time(view.from) + " to " + Time(view.to),
+                       input.events) +
             "\n";
     AppendSummaryTable(html, s);
     AppendHours(html, input);

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "output/EventJson.h"
 #include "trace/analysis/Incidents.h"
 #include "trace/analysis/Summary.h"
+#include "trace/log/TraceColumns.h"
 #include "trace/paths/SummaryPaths.h"
 #include "trace/time/Timeline.h"
-#include "trace/log/TraceColumns.h"
 
 namespace vq::trace {
 class RowPyramid;
@@ -28,6 +29,8 @@ struct ReportInput {
   const trace::RowPyramid* pyramid = nullptr;
   // Where along the path each incident happened, when there is a path log.
   const trace::SummaryPaths* paths = nullptr;
+  // What the desktop was told, when there is an event log.
+  const std::vector<output::EventEntry>* events = nullptr;
 };
 
 // Incidents drawn in a chart of their own, the worst first.
@@ -45,7 +48,8 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline,
                         const std::vector<trace::Incident>& incidents, trace::TimeRange range,
                         const std::string& fileName, const trace::RowPyramid* pyramid = nullptr,
-                        const trace::PathHistory* paths = nullptr);
+                        const trace::PathHistory* paths = nullptr,
+                        const std::vector<output::EventEntry>* events = nullptr);
 
 // Writes the report to `path`, replacing what was there; the reason when it cannot.
 std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html);

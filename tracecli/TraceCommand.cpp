@@ -100,8 +100,21 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   if (options.to) range.to = *options.to;
   if (options.mode == TraceMode::Report) {
     const std::vector<trace::Incident> incidents = trace::FindIncidents(columns, timeline);
-    const std::string html = htmlreport::ReportOfLog(columns, timeline, incidents, range, path,
-                                                     nullptr, paths.reader ? &history : nullptr);
+    // The event log beside the log marks what the desktop was told, where there is one.
+    std::optional<std::vector<output::EventEntry>> events;
+    std::error_code missing;
+    if (const std::string eventLog = output::EventLogBeside(path);
+        std::filesystem::exists(eventLog, missing)) {
+      std::uint64_t skipped = 0;
+      try {
+        events = output::ReadEventLog(eventLog, skipped);
+      } catch (const trace::LogReadError&) {
+        // The report stands without its marks.
+      }
+    }
+    const std::string html =
+        htmlreport::ReportOfLog(columns, timeline, incidents, range, path, nullptr,
+                                paths.reader ? &history : nullptr, events ? &*events : nullptr);
     if (const auto error = htmlreport::WriteReportFile(*options.report, html)) {
       return Failure("cannot write " + *options.report + ": " + *error);
     }
