@@ -110,9 +110,10 @@ MeasuredSecond MeasuringSession::Tick(std::int64_t nowNs) {
     failure = std::current_exception();
   }
   second.outages = outages_.Tick(nowNs, DropCounts(board_), second.quorum);
-  ExportMetrics(true);
   if (pathWatch_) pathWatch_->Tick(nowNs, second.outages, board_);
+  // Before the export, which publishes what they say.
   second.events = DetectEvents(nowNs);
+  ExportMetrics(true);
   if (failure) std::rethrow_exception(failure);
   return second;
 }
@@ -157,9 +158,10 @@ std::vector<AlertEvent> MeasuringSession::DetectEvents(std::int64_t nowNs) {
 
 void MeasuringSession::ExportMetrics(bool measuring) {
   if (!metrics_) return;
-  metrics_->Write(
-      board_,
-      {.measuring = measuring, .startTimeMs = startTimeMs_, .version = environment_.version});
+  metrics_->Write(board_, {.measuring = measuring,
+                           .startTimeMs = startTimeMs_,
+                           .version = environment_.version,
+                           .alerts = alerts_ ? alerts_->States() : AlertStates{}});
 }
 
 }  // namespace vq

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   }
 
   // The text alone, without the file: what the export computes, apart from the disk.
-  const vq::MetricsState state{.measuring = true, .startTimeMs = 0, .version = "1.0"};
+  const vq::MetricsState state{.measuring = true, .startTimeMs = 0, .version = "1.0", .alerts = {}};
   std::vector<double> textUs;
   std::size_t textBytes = 0;
   for (int i = 0; i < WarmUpTicks + ticks; ++i) {

@@ -1,12 +1,15 @@
 #include "toolkit/Notifier.h"
 
+// After windows.h, which the notification area's header stands on.
+#include "toolkit/win32/Win32Parts.h"
+// clang-format off
 #include <shellapi.h>
+// clang-format on
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
-
-#include "toolkit/win32/Win32Parts.h"
 
 namespace vq {
 namespace {
