@@ -6,7 +6,8 @@
 //   from 15 s all answering again;
 //   from 21 s the first location silent once more (a flapping location), from 25 s back;
 //   at SECONDS (31 s unless given) closed.
-// VQ_ALERTS in the environment turns the notifications off as it does for the program.
+// VQ_ALERTS in the environment turns the notifications off, and VQ_METRICS_DIR turns the
+// metrics export on, as they do for the program.
 //   vq_alerts_proof_window DOCUMENTS [SECONDS]
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/AlertsOption.h"
+#include "app/MetricsOption.h"
 #include "app/SDIMAIN.h"
 #include "tests/support/IaxResponder.h"
 #include "toolkit/Timer.h"
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
   const std::string folder = std::string(argv[1]) + "/";
   environment.documentsPath = [folder] { return folder; };
   environment.notifications = vq::AlertsOnInProcess({});
+  environment.metricsFolder = vq::MetricsFolderOfProcess({});
 
   const std::vector<Step> course{
       {3, 1, 3, IaxResponder::Mode::Silent}, {9, 1, 7, IaxResponder::Mode::Silent},
