@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "live/AnalyticsLog.h"
+#include "live/MetricsExport.h"
+#include "live/ReportTick.h"
 #include "measure/LocationTable.h"
 #include "measure/MeasurementBoard.h"
 #include "measure/ProbeRules.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
-#include "live/AnalyticsLog.h"
-#include "live/MetricsExport.h"
-#include "live/ReportTick.h"
 #include "tests/support/TempDir.h"
 
 namespace {

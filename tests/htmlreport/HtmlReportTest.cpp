@@ -145,8 +145,8 @@ TEST_F(HtmlReportTest, TheEventLogBesideTheLogIsMarkedOnTheLanes) {
   const std::string label = ReadLog(log).summary.locations[0].label;
   const auto line = [](const std::string& phase, const std::string& location,
                        const std::string& summary) {
-    return R"({"time":"2026-12-16T03:01:43+01:00","id":1,"event":")" + phase +
-           R"(","location":)" + location +
+    return R"({"time":"2026-12-16T03:01:43+01:00","id":1,"event":")" + phase + R"(","location":)" +
+           location +
            R"(,"kind":"location_outage","started":"2026-12-16T03:01:40+01:00","notified":true,)"
            R"("summary":")" +
            summary + R"(","body":"Since 03:01:40."})" + "\n";

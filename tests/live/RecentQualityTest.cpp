@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "measure/ConsecutiveRoundTrips.h"
-#include "measure/ProbeRules.h"
 #include "live/MetricsExport.h"
 #include "live/ReportTick.h"
+#include "measure/ConsecutiveRoundTrips.h"
+#include "measure/ProbeRules.h"
 #include "tests/live/ReportTestSupport.h"
 #include "tests/support/TempDir.h"
 

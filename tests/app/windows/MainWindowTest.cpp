@@ -16,9 +16,9 @@
 
 #include "app/GetMyDocumentsPath.h"
 #include "app/SDIMAIN.h"
+#include "live/AnalyticsLog.h"
 #include "platform/Clock.h"
 #include "platform/DocumentsFolder.h"
-#include "live/AnalyticsLog.h"
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/Notifier.h"
@@ -521,8 +521,8 @@ TEST(TrayNotifier, TheIconLivesWithItsNotifierAndAnOutageSetsItsBalloon) {
   {
     TNotifier notifier(form);
     inTray = Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
-    EXPECT_EQ(notifier.Show({1, "Location outage: CEU-5", "Since 10:33:08. Where: not yet known.",
-                             false}),
+    EXPECT_EQ(notifier.Show(
+                  {1, "Location outage: CEU-5", "Since 10:33:08. Where: not yet known.", false}),
               inTray);
   }
   if (!inTray) GTEST_SKIP() << "no notification area here";
