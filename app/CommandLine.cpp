@@ -17,9 +17,11 @@ std::string StoreMetricsFolder(ProgramOptions& options, std::string_view value) 
 }  // namespace
 
 std::span<const FlagOption> CommandLineFlags() {
-  static constexpr std::array<FlagOption, 1> flags{{
+  static constexpr std::array<FlagOption, 2> flags{{
       {"no-path-watch", "Traces no routes to the servers (or VQ_PATH_WATCH=0).",
        [](ProgramOptions& options) { options.noPathWatch = true; }},
+      {"no-alerts", "Shows no desktop notifications (or VQ_ALERTS=0).",
+       [](ProgramOptions& options) { options.noAlerts = true; }},
   }};
   return flags;
 }

@@ -12,6 +12,7 @@ namespace vq {
 struct ProgramOptions {
   std::string metricsFolder;  // --metrics-dir: where the Prometheus text file goes
   bool noPathWatch = false;   // --no-path-watch: no tracing of the paths to the servers
+  bool noAlerts = false;      // --no-alerts: no desktop notifications
 };
 
 // An option that carries a value, given as `--name VALUE` or `--name=VALUE`. A new option is
@@ -47,7 +48,9 @@ inline constexpr std::string_view kProgramSummary =
     "vq_analytics.csv in the documents folder. To say where along the way a loss\n"
     "begins, it also traces the route to each server every 10 minutes and when it\n"
     "drops: probes with rising TTL (UDP to port 4569 on Linux, ICMP echo on\n"
-    "Windows), one trace at a time, logged to vq_paths.jsonl beside the log.";
+    "Windows), one trace at a time, logged to vq_paths.jsonl beside the log.\n"
+    "Outages, heavy loss and route changes are shown as desktop notifications\n"
+    "as they happen and logged to vq_events.jsonl beside the log.";
 
 // What reading the command line decided: open the window with `options`, or, when they are
 // empty, print `out` and `err` and end with `exitCode` without opening any window.

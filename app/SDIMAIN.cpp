@@ -29,7 +29,8 @@ TSDIAppForm::TSDIAppForm(TApplication& application, AppEnvironment environment)
       Memo1(*this, "Memo1"),
       Button1(*this, "Button1"),
       Timer1(*this),
-      session_(std::move(environment)) {
+      session_(environment),
+      alerts_(*this, environment.documentsPath, environment.notifications) {
   SetCaption(ApplicationCaption);
   SetClientSize(671, 411);
   SetBorderIcons({.minimize = true, .maximize = false});
@@ -82,7 +83,9 @@ void TSDIAppForm::FormClose(TObject&, TCloseAction&) {
 }
 
 void TSDIAppForm::Timer1Timer(TObject&) {
-  Memo1.SetText(session_.Tick(MonotonicNowNs()).report);
+  MeasuredSecond second = session_.Tick(MonotonicNowNs());
+  Memo1.SetText(second.report);
+  alerts_.Tell(second.events);
 }
 
 bool TSDIAppForm::ReleaseEndedWorkers() {
@@ -100,7 +103,7 @@ void TSDIAppForm::StopMeasuring() {
   Button1.SetCaption(StoppingCaption);
   // Draws the new caption: the stop below blocks the main thread for a second or more.
   Application().ProcessMessages();
-  session_.Stop();
+  alerts_.Tell(session_.Stop());
   Button1.SetCaption(StartCaption);
 }
 

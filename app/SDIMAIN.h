@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesktopAlerts.h"
 #include "app/GetMyDocumentsPath.h"
 #include "session/MeasuringSession.h"
 #include "toolkit/Application.h"
@@ -15,6 +16,9 @@ namespace vq {
 // a folder of its own.
 struct AppEnvironment : SessionEnvironment {
   AppEnvironment();
+  // Whether the session's events show as desktop notifications; the event log is written
+  // either way.
+  bool notifications = true;
 };
 
 // The main window: starts and stops the measuring session and shows its report. Its handlers
@@ -40,6 +44,7 @@ class TSDIAppForm final : public TForm {
   void StopMeasuring();
 
   MeasuringSession session_;
+  DesktopAlerts alerts_;
 };
 
 }  // namespace vq

@@ -324,11 +324,12 @@ std::string ReportOfSummary(const trace::TraceColumns& columns,
                             const std::vector<trace::HourSummary>& hours,
                             const UnlistedIncidents& unlisted, trace::TimeRange range,
                             const std::string& fileName, const trace::RowPyramid* pyramid,
-                            const trace::PathHistory* paths) {
+                            const trace::PathHistory* paths,
+                            const std::vector<output::EventEntry>* events) {
   std::optional<trace::SummaryPaths> where;
   if (paths) where = trace::PathsOfSummary(summary, *paths, columns, timeline, range);
   return HtmlReport({columns, timeline, drawn, summary, hours, range, fileName, pyramid,
-                     where ? &*where : nullptr, &unlisted});
+                     where ? &*where : nullptr, &unlisted, events});
 }
 
 }  // namespace
@@ -337,7 +338,8 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline,
                         const std::vector<trace::Incident>& incidents, trace::TimeRange range,
                         const std::string& fileName, const trace::RowPyramid* pyramid,
-                        const trace::PathHistory* paths) {
+                        const trace::PathHistory* paths,
+                        const std::vector<output::EventEntry>* events) {
   std::vector<trace::HourSummary> hours;
   trace::TraceSummary summary = trace::Summarize(columns, timeline, incidents, range, &hours);
   UnlistedIncidents unlisted;
@@ -351,12 +353,13 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
     unlisted.TakeBackListed(summary.incidents, range);
   }
   return ReportOfSummary(columns, timeline, incidents, summary, hours, unlisted, range, fileName,
-                         pyramid, paths);
+                         pyramid, paths, events);
 }
 
 std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline, trace::TimeRange range,
-                        const std::string& fileName, const trace::PathHistory* paths) {
+                        const std::string& fileName, const trace::PathHistory* paths,
+                        const std::vector<output::EventEntry>* events) {
   // The lanes shade only local outages: those are all that is kept of the file's incidents
   // besides the list.
   std::vector<Incident> localOutages;
@@ -371,7 +374,7 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
       &hours);
   unlisted.TakeBackListed(summary.incidents, range);
   return ReportOfSummary(columns, timeline, localOutages, summary, hours, unlisted, range, fileName,
-                         nullptr, paths);
+                         nullptr, paths, events);
 }
 
 std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html) {
@@ -416,7 +419,7 @@ std::string HtmlReport(const ReportInput& input) {
     const auto draw = [&](const trace::LanesLayout& how) {
       return LanesAsSvg(trace::DrawLanes(input.columns, input.timeline, input.incidents, labels,
                                          s.byRank, view, how, input.pyramid),
-                        title);
+                        title, input.events);
     };
     html += Shown("desk", draw(trace::LanesLayout{})) + "\n" + Shown("phone", draw(PhoneLayout())) +
             "\n" + Shown("paper", draw(PaperLayout())) + "\n";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "htmlreport/UnlistedIncidents.h"
+#include "output/EventJson.h"
 #include "trace/analysis/Incidents.h"
 #include "trace/analysis/Summary.h"
 #include "trace/log/TraceColumns.h"
@@ -32,6 +33,8 @@ struct ReportInput {
   const trace::SummaryPaths* paths = nullptr;
   // The incidents of the range the summary does not list, when it lists only the worst.
   const UnlistedIncidents* unlisted = nullptr;
+  // What the desktop was told, when there is an event log.
+  const std::vector<output::EventEntry>* events = nullptr;
 };
 
 // Incidents drawn in a chart of their own, the worst first.
@@ -49,11 +52,13 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline,
                         const std::vector<trace::Incident>& incidents, trace::TimeRange range,
                         const std::string& fileName, const trace::RowPyramid* pyramid = nullptr,
-                        const trace::PathHistory* paths = nullptr);
+                        const trace::PathHistory* paths = nullptr,
+                        const std::vector<output::EventEntry>* events = nullptr);
 // The same report, its incidents found here a slice at a time and never all held at once.
 std::string ReportOfLog(const trace::TraceColumns& columns,
                         const std::vector<trace::TimedBlock>& timeline, trace::TimeRange range,
-                        const std::string& fileName, const trace::PathHistory* paths = nullptr);
+                        const std::string& fileName, const trace::PathHistory* paths = nullptr,
+                        const std::vector<output::EventEntry>* events = nullptr);
 
 // Writes the report to `path`, replacing what was there; the reason when it cannot.
 std::optional<std::string> WriteReportFile(const std::string& path, const std::string& html);

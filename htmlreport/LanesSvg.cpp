@@ -142,9 +142,24 @@ void AppendLane(std::string& svg, const LaneDrawing& lane, double columnWidth) {
   svg += "</g>";
 }
 
+void AppendEventMarks(std::string& svg, const trace::LanesDrawing& drawing,
+                      const std::vector<output::EventEntry>& events) {
+  for (const output::EventEntry& event : events) {
+    if (event.phase != "start" || !drawing.view.Contains(event.started)) continue;
+    const std::string x = Num(trace::XOf(drawing.plot, drawing.view, event.started));
+    for (const LaneDrawing& lane : drawing.lanes) {
+      if (event.location && *event.location != lane.label) continue;
+      svg += "<path class=\"event\" fill=\"" + trace::HexColour(trace::palette::ReportEvent) +
+             "\" d=\"M" + x + " " + Num(lane.box.y + 8) + "l-5 -8h10z\"><title>" +
+             text::EscapeMarkup(text::Utf8FromLogText(event.summary)) + "</title></path>";
+    }
+  }
+}
+
 }  // namespace
 
-std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& title) {
+std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& title,
+                       const std::vector<output::EventEntry>* events) {
   std::string svg;
   svg.reserve(64 * 1024);
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"lanes\" viewBox=\"0 0 " +
@@ -163,6 +178,7 @@ std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& ti
   for (const PixelBox& outage : drawing.localOutages)
     svg += Rect(outage, "outage", trace::palette::ReportOutage);
   for (const LaneDrawing& lane : drawing.lanes) AppendLane(svg, lane, columnWidth);
+  if (events) AppendEventMarks(svg, drawing, *events);
   const std::string foot = Num(drawing.plot.Bottom());
   for (const trace::AxisMark& tick : drawing.ticks) {
     svg += "<path class=\"tick\" stroke=\"#888\" d=\"M" + Num(tick.x) + " " + foot + "v5\"/>";

@@ -163,6 +163,28 @@ std::string BuildMetricsText(const MeasurementBoard& board, const MetricsState& 
   Family(text, "velquor_latency_seconds", "histogram",
          "Round trips of the answered probes, in whole milliseconds.");
   for (LocationIndex k = 1; k <= LocationCount; ++k) LatencyHistogramSamples(text, board, k);
+  // What the desktop is told of, for alert rules that want the same incidents.
+  const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+  Family(text, "velquor_location_outage", "gauge",
+         "1 while the location is out: three drops or more, each less than 4 s after the one "
+         "before, outside a local outage.");
+  PerLocation(text, board, "velquor_location_outage",
+              [&](LocationIndex k) { return flag(state.alerts.locationOutage[k]); });
+  Family(text, "velquor_heavy_loss", "gauge",
+         "1 while more than 10 % of the location's probes have been lost over 10 s for 10 s "
+         "or more, outside its outages.");
+  PerLocation(text, board, "velquor_heavy_loss",
+              [&](LocationIndex k) { return flag(state.alerts.heavyLoss[k]); });
+  Family(text, "velquor_route_changes_total", "counter",
+         "Traces that found the location's route over other routers than the trace before.");
+  PerLocation(text, board, "velquor_route_changes_total",
+              [&](LocationIndex k) { return std::to_string(state.alerts.routeChanges[k]); });
+  Family(text, "velquor_local_outage", "gauge",
+         "1 while five or more locations drop at once: the desktop's own line.");
+  Sample(text, "velquor_local_outage", "", flag(state.alerts.localOutage));
+  Family(text, "velquor_heavy_loss_all_locations", "gauge",
+         "1 while five or more locations lose more than 10 % of their probes at once.");
+  Sample(text, "velquor_heavy_loss_all_locations", "", flag(state.alerts.heavyLossAll));
   Family(text, "velquor_simultaneous_drops_total", "counter",
          "Ticks at which at least five locations had dropped since the tick before.");
   Sample(text, "velquor_simultaneous_drops_total", "", std::to_string(board.SimultaneousDrops));

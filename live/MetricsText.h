@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "alerts/AlertDetector.h"
 #include "measure/MeasurementBoard.h"
 
 namespace vq {
@@ -12,6 +13,7 @@ struct MetricsState {
   bool measuring = false;        // the workers are running and the tick is on
   std::int64_t startTimeMs = 0;  // when the program started, milliseconds since the Unix epoch
   std::string version;           // the program's version
+  AlertStates alerts;            // what the events say is going on, and the route changes
 };
 
 // The board in the Prometheus text exposition format (version 0.0.4): HELP and TYPE for every

@@ -5,9 +5,11 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/Clock.h"
 #include "live/AnalyticsLog.h"
+#include "live/RecentQuality.h"
 #include "live/ReportTick.h"
+#include "measure/RouteFields.h"
+#include "platform/Clock.h"
 
 namespace vq {
 namespace {
@@ -53,6 +55,7 @@ void MeasuringSession::StartUp() {
   board_.SimultaneousDrops = 0;
   FillLocationTable(board_, environment_.locations);
   ClearCounters(board_);
+  alerts_ = std::make_unique<AlertDetector>(board_.LocationLabel);
   WriteLogHeader(board_.LocationLabel, environment_.documentsPath);
 }
 
@@ -62,7 +65,7 @@ void MeasuringSession::Start() {
   if (pathWatch_) pathWatch_->Start();
 }
 
-void MeasuringSession::Stop() {
+std::vector<AlertEvent> MeasuringSession::Stop() {
   RequestStop();
   for (LocationIndex k = 1; k <= LocationCount; ++k) {
     if (!workers_[k]) continue;
@@ -70,7 +73,9 @@ void MeasuringSession::Stop() {
     workers_[k].reset();
   }
   if (pathWatch_) pathWatch_->Stop();
+  std::vector<AlertEvent> ended = alerts_ ? alerts_->Stop() : std::vector<AlertEvent>{};
   ExportMetrics(false);
+  return ended;
 }
 
 void MeasuringSession::Close() {
@@ -105,8 +110,10 @@ MeasuredSecond MeasuringSession::Tick(std::int64_t nowNs) {
     failure = std::current_exception();
   }
   second.outages = outages_.Tick(nowNs, DropCounts(board_), second.quorum);
-  ExportMetrics(true);
   if (pathWatch_) pathWatch_->Tick(nowNs, second.outages, board_);
+  // Before the export, which publishes what they say.
+  second.events = DetectEvents(nowNs);
+  ExportMetrics(true);
   if (failure) std::rethrow_exception(failure);
   return second;
 }
@@ -129,11 +136,32 @@ void MeasuringSession::RequestStop() {
   if (pathWatch_) pathWatch_->RequestStop();
 }
 
+std::vector<AlertEvent> MeasuringSession::DetectEvents(std::int64_t nowNs) {
+  std::vector<trace::PathRecord> traces;
+  if (pathWatch_) traces = pathWatch_->TakeLoggedTraces();
+  if (!alerts_) return {};
+  AlertTick tick;
+  tick.nowNs = nowNs;
+  const LocalDateTime local = LocalNow();
+  // Read right after the local time: the offset is the difference of the two readings.
+  const std::int64_t unixNs = RealtimeNowNs();
+  tick.time = LocalSecondsOf(local);
+  tick.utcOffsetMinutes = trace::UtcOffsetMinutes(tick.time, unixNs);
+  for (LocationIndex k = 1; k <= LocationCount; ++k) {
+    tick.drops[k] = board_.DropCount[k].load();
+    tick.probes[k] = board_.PacketCount[k].load();
+    tick.mos[k] = SummariseRecentTicks(board_.Recent[k]).mos;
+  }
+  tick.traces = std::move(traces);
+  return alerts_->Tick(tick);
+}
+
 void MeasuringSession::ExportMetrics(bool measuring) {
   if (!metrics_) return;
-  metrics_->Write(
-      board_,
-      {.measuring = measuring, .startTimeMs = startTimeMs_, .version = environment_.version});
+  metrics_->Write(board_, {.measuring = measuring,
+                           .startTimeMs = startTimeMs_,
+                           .version = environment_.version,
+                           .alerts = alerts_ ? alerts_->States() : AlertStates{}});
 }
 
 }  // namespace vq

@@ -5,13 +5,17 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "alerts/AlertDetector.h"
+#include "alerts/AlertEvent.h"
+#include "live/DocumentsPath.h"
+#include "live/MetricsExport.h"
 #include "measure/LocationTable.h"
 #include "measure/MeasurementBoard.h"
 #include "measure/OutageTracker.h"
 #include "measure/PingThread.h"
 #include "platform/RegionalSettings.h"
-#include "live/DocumentsPath.h"
-#include "live/MetricsExport.h"
 #include "session/PathWatch.h"
 
 namespace vq {
@@ -38,6 +42,8 @@ struct MeasuredSecond {
   bool quorum = false;
   // The losses and outages that started and ended at this tick, and who dropped.
   OutageTick outages;
+  // What the user is to be told of this tick.
+  std::vector<AlertEvent> events;
 };
 
 // A measuring session: the probe workers, the board they fill, the path watch and the
@@ -65,8 +71,9 @@ class MeasuringSession {
   // Every worker and the tracer are asked to stop before any is waited for, so that they all
   // finish the probe they are in side by side: the whole stop takes one probe slot and the
   // pauses, not a slot for every silent server. Then the path watch logs what it had, and the
-  // metrics say the measuring stopped. Blocks for a second or more.
-  void Stop();
+  // metrics say the measuring stopped. Blocks for a second or more. Returns the ends of the
+  // events that were going on.
+  std::vector<AlertEvent> Stop();
   // The stop for the program's end: asks every worker and the tracer to stop, gives them a
   // second and says so in the metrics; nothing is waited for.
   void Close();
@@ -87,6 +94,8 @@ class MeasuringSession {
   void RequestStop();
   // Publishes the board when an export folder was given; never fails the caller.
   void ExportMetrics(bool measuring);
+  // The second's events, from what the board and the path watch hold now.
+  std::vector<AlertEvent> DetectEvents(std::int64_t nowNs);
 
   SessionEnvironment environment_;
   RegionalSettings regional_;
@@ -97,6 +106,7 @@ class MeasuringSession {
   std::unique_ptr<MetricsExport> metrics_;
   std::unique_ptr<PathWatch> pathWatch_;
   OutageTracker outages_;
+  std::unique_ptr<AlertDetector> alerts_;
   std::int64_t startTimeMs_;
 };
 

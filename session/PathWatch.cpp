@@ -58,7 +58,9 @@ void PathWatch::LogFinishedTraces(const std::vector<FinishedRoute>& traces) noex
   try {
     for (const FinishedRoute& finished : traces) {
       schedule_->TraceEnded(finished.endedMonoNs);
-      if (finished.trace) log_->Append(*finished.trace);
+      if (!finished.trace) continue;
+      log_->Append(*finished.trace);
+      logged_.push_back(*finished.trace);
     }
   } catch (const std::exception&) {
     // Out of memory at worst: the traces are lost, the measuring goes on.

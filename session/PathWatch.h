@@ -2,14 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "measure/MeasurementBoard.h"
-#include "measure/OutageTracker.h"
-#include "measure/RouteTracer.h"
-#include "measure/PathWatchSchedule.h"
 #include "live/DocumentsPath.h"
 #include "live/PathLog.h"
+#include "measure/MeasurementBoard.h"
+#include "measure/OutageTracker.h"
+#include "measure/PathWatchSchedule.h"
+#include "measure/RouteTracer.h"
 
 namespace vq {
 
@@ -34,6 +35,8 @@ class PathWatch {
   // One tick, while the tracer runs: logs the traces that ended, tells the schedule the
   // tick's outages and starts the trace that is due. Never fails the caller.
   void Tick(std::int64_t nowNs, const OutageTick& outages, const MeasurementBoard& board) noexcept;
+  // The traces logged since the last call, in the order they ended.
+  std::vector<trace::PathRecord> TakeLoggedTraces() { return std::exchange(logged_, {}); }
 
  private:
   void LogFinishedTraces(const std::vector<FinishedRoute>& traces) noexcept;
@@ -42,6 +45,7 @@ class PathWatch {
   std::unique_ptr<TRouteTracer> tracer_;
   std::unique_ptr<PathWatchSchedule> schedule_;
   std::unique_ptr<PathLog> log_;
+  std::vector<trace::PathRecord> logged_;
 };
 
 }  // namespace vq

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "htmlreport/HtmlReport.h"
+#include "output/EventJson.h"
+#include "output/EventsText.h"
 #include "output/HourTable.h"
 #include "output/PathsText.h"
 #include "output/SummaryJson.h"
@@ -78,6 +80,21 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   } catch (const std::exception& error) {
     return Failure(std::string("cannot read the log: ") + error.what());
   }
+  if (options.mode == TraceMode::Events) {
+    const std::string events = output::EventLogBeside(path);
+    std::uint64_t skipped = 0;
+    std::vector<output::EventEntry> entries;
+    try {
+      entries = output::ReadEventLog(events, skipped);
+    } catch (const trace::LogReadError& error) {
+      return Failure("cannot read " + events + ": " + error.what());
+    }
+    trace::TimeRange range;
+    if (options.from) range.from = *options.from;
+    if (options.to) range.to = *options.to;
+    out << output::EventsAsText(entries, events, skipped, range);
+    return {};
+  }
   trace::OpenedLog log(path, environment.dateOrder);
   try {
     log.ReadOn();
@@ -102,8 +119,21 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   if (options.from) range.from = *options.from;
   if (options.to) range.to = *options.to;
   if (options.mode == TraceMode::Report) {
+    // The event log beside the log marks what the desktop was told, where there is one.
+    std::optional<std::vector<output::EventEntry>> events;
+    std::error_code missing;
+    if (const std::string eventLog = output::EventLogBeside(path);
+        std::filesystem::exists(eventLog, missing)) {
+      std::uint64_t skipped = 0;
+      try {
+        events = output::ReadEventLog(eventLog, skipped);
+      } catch (const trace::LogReadError&) {
+        // The report stands without its marks.
+      }
+    }
     const std::string html =
-        htmlreport::ReportOfLog(columns, timeline, range, path, paths.reader ? &history : nullptr);
+        htmlreport::ReportOfLog(columns, timeline, range, path, paths.reader ? &history : nullptr,
+                                events ? &*events : nullptr);
     if (const auto error = htmlreport::WriteReportFile(*options.report, html)) {
       return Failure("cannot write " + *options.report + ": " + *error);
     }

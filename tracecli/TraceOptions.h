@@ -16,7 +16,7 @@ enum class OutputFormat { Text, Json };
 
 // What a run shows. Options that ask for more than one leave the last of them here: --help
 // and --version before anything, a printed output before the window.
-enum class TraceMode { Window, Png, Summary, Json, Report, Paths, Version, Help };
+enum class TraceMode { Window, Png, Summary, Json, Report, Paths, Events, Version, Help };
 
 // velquor-trace's options as parsed (programs/trace/TraceOptionTable).
 struct TraceOptions {

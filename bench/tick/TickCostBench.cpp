@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "live/AnalyticsLog.h"
+#include "live/MetricsExport.h"
+#include "live/ReportTick.h"
 #include "measure/LocationTable.h"
 #include "measure/MeasurementBoard.h"
 #include "measure/ProbeRules.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
-#include "live/AnalyticsLog.h"
-#include "live/MetricsExport.h"
-#include "live/ReportTick.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   }
 
   // The text alone, without the file: what the export computes, apart from the disk.
-  const vq::MetricsState state{.measuring = true, .startTimeMs = 0, .version = "1.0"};
+  const vq::MetricsState state{.measuring = true, .startTimeMs = 0, .version = "1.0", .alerts = {}};
   std::vector<double> textUs;
   std::size_t textBytes = 0;
   for (int i = 0; i < WarmUpTicks + ticks; ++i) {

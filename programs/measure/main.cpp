@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/AlertsOption.h"
 #include "app/CommandLine.h"
 #include "app/MetricsOption.h"
 #include "app/PathWatchOption.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   vq::AppEnvironment environment;
   environment.metricsFolder = vq::MetricsFolderOfProcess(*commandLine.options);
   environment.pathWatch = vq::PathWatchOnInProcess(*commandLine.options);
+  environment.notifications = vq::AlertsOnInProcess(*commandLine.options);
 
   vq::TApplication Application(argc, argv);
   Application.SetTitle("Velquor Location Optimizer");

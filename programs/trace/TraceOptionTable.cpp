@@ -109,6 +109,10 @@ constexpr TraceOption Options[] = {
        options.pathsFile = *value;
        return std::nullopt;
      }},
+    {"--events", OptionValue::None, TraceMode::Events,
+     "  --events         what the measuring program told the desktop, and when, from the\n"
+     "                   event log (vq_events.jsonl beside the log)\n",
+     TakeNothing},
     {"--help", OptionValue::None, TraceMode::Help, "  --help           show this text\n",
      TakeNothing},
     {"--version", OptionValue::None, TraceMode::Version,
@@ -133,6 +137,7 @@ constexpr std::string_view UsageStart =
     "                     [--incidents worst|all] [--by-hour [mos|loss]]\n"
     "       velquor-trace [FILE] --report OUT.html [--from TIME] [--to TIME]\n"
     "       velquor-trace [FILE] --paths [--location LABEL] [--from TIME] [--to TIME]\n"
+    "       velquor-trace [FILE] --events [--from TIME] [--to TIME]\n"
     "Tells what went wrong, when and where, from a Velquor Location Optimizer log, and which\n"
     "location serves you best.\n"
     "\n"
@@ -235,6 +240,12 @@ ParsedOptions ParseTraceOptions(const std::vector<std::string>& args) {
         "--format");
   }
   if (options.location && !asked("--paths")) return Error("--location goes with --paths");
+  if (asked("--events") && (options.report || asked("--paths") || asked("--summary") ||
+                            options.byHour || options.format != OutputFormat::Text)) {
+    return Error(
+        "--events lists the events alone, without --report, --paths, --summary, "
+        "--by-hour or --format");
+  }
   if (options.from && options.to && *options.to <= *options.from) {
     return Error("--to must come after --from");
   }

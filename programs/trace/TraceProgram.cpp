@@ -31,6 +31,7 @@ int RunTraceProgram(const std::vector<std::string>& args,
     case tracecli::TraceMode::Json:
     case tracecli::TraceMode::Report:
     case tracecli::TraceMode::Paths:
+    case tracecli::TraceMode::Events:
       result = tracecli::RunTrace(options, environment, out);
       break;
   }

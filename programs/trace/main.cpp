@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "live/AnalyticsLog.h"
 #include "platform/DocumentsFolder.h"
 #include "platform/RegionalSettings.h"
 #include "programs/trace/TraceProgram.h"
-#include "live/AnalyticsLog.h"
 #include "trace/log/DateText.h"
 #ifdef _WIN32
 #include "programs/trace/windows/DesktopStart.h"

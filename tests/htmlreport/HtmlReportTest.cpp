@@ -190,6 +190,34 @@ TEST_F(HtmlReportTest, ListsOnlyTheWorstOfManyIncidentsAndCountsTheRest) {
   EXPECT_LT(html.size(), 2u * 1024 * 1024);
 }
 
+// What the desktop was told is marked where it started: on its location's lane, on every lane
+// for all of them; an end is no mark of its own.
+TEST_F(HtmlReportTest, TheEventLogBesideTheLogIsMarkedOnTheLanes) {
+  const std::string log = (folder.Path() / "log.csv").string();
+  WriteFile(log, loggen::LogText(Day()));
+  const std::string label = ReadLog(log).summary.locations[0].label;
+  const auto line = [](const std::string& phase, const std::string& location,
+                       const std::string& summary) {
+    return R"({"time":"2026-12-16T03:01:43+01:00","id":1,"event":")" + phase + R"(","location":)" +
+           location +
+           R"(,"kind":"location_outage","started":"2026-12-16T03:01:40+01:00","notified":true,)"
+           R"("summary":")" +
+           summary + R"(","body":"Since 03:01:40."})" + "\n";
+  };
+  WriteFile((folder.Path() / "vq_events.jsonl").string(),
+            line("start", "\"" + label + "\"", "Location outage: <b>") +
+                line("start", "null", "Local outage: every location at once") +
+                line("end", "null", "Local outage: every location at once \u2014 over"));
+  const std::string html = Report(Day());
+  ExpectSelfContainedAndSafe(html);
+  const std::vector<std::string> svgs = SvgElements(html);
+  ASSERT_FALSE(svgs.empty());
+  EXPECT_EQ(Count(svgs[0], "<path class=\"event\""), 1 + 7);
+  EXPECT_EQ(Count(svgs[0], "<title>Location outage: &lt;b&gt;</title>"), 1);
+  // Only the main chart marks them, drawn once for each medium (desk, phone, paper).
+  EXPECT_EQ(Count(html, "<path class=\"event\""), 3 * (1 + 7));
+}
+
 TEST_F(HtmlReportTest, ARangeIsWhatTheLanesShow) {
   const std::string html =
       Report(Day(), {"--from", "2026-12-16T03:00", "--to", "2026-12-16T04:00"});

@@ -22,7 +22,7 @@ class MetricsExportTest : public ::testing::Test {
 
   test::TempDir folder_;
   MeasurementBoard board_;
-  MetricsState state_{.measuring = true, .startTimeMs = 0, .version = "1.0"};
+  MetricsState state_{.measuring = true, .startTimeMs = 0, .version = "1.0", .alerts = {}};
   std::vector<std::string> told_;
 };
 

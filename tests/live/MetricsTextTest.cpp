@@ -46,11 +46,13 @@ class MetricsTextBoard : public ::testing::Test {
     for (const Milliseconds sample : {4, 47, 48, 999}) RecordLatency(board_.Latency[3], sample);
     board_.SimultaneousDrops = 2;
   }
-  std::vector<std::string> Lines(bool measuring) const {
-    std::vector<std::string> lines = test::Split(
-        BuildMetricsText(board_,
-                         {.measuring = measuring, .startTimeMs = 1797427570091, .version = "1.0"}),
-        "\n");
+  std::vector<std::string> Lines(bool measuring, AlertStates alerts = {}) const {
+    std::vector<std::string> lines =
+        test::Split(BuildMetricsText(board_, {.measuring = measuring,
+                                              .startTimeMs = 1797427570091,
+                                              .version = "1.0",
+                                              .alerts = alerts}),
+                    "\n");
     EXPECT_EQ(lines.back(), "") << "the text ends with a line feed";
     lines.pop_back();
     return lines;
@@ -98,6 +100,31 @@ TEST_F(MetricsTextBoard, TheHistogramIsCumulativeAndEndsWithInfSumAndCount) {
   EXPECT_TRUE(Has(lines, "velquor_latency_seconds_count{" + labels + "} 4"));
 }
 
+TEST_F(MetricsTextBoard, TheEventsStatesAreGaugesAndTheRouteChangesACounter) {
+  const std::string ceu5 = "{location=\"CEU-5\",host=\"ceu-5.iax.velquor.net\"}";
+  const std::string nordic1 = "{location=\"Nordic-1\",host=\"nordic-1.iax.velquor.net\"}";
+  for (const std::string& line :
+       {"velquor_location_outage" + ceu5 + " 0", "velquor_heavy_loss" + ceu5 + " 0",
+        "velquor_route_changes_total" + ceu5 + " 0", std::string("velquor_local_outage 0"),
+        std::string("velquor_heavy_loss_all_locations 0")}) {
+    EXPECT_TRUE(Has(Lines(true), line)) << line;
+  }
+  AlertStates alerts;
+  alerts.locationOutage[3] = true;
+  alerts.heavyLoss[1] = true;
+  alerts.routeChanges[3] = 4;
+  alerts.localOutage = true;
+  alerts.heavyLossAll = true;
+  const auto lines = Lines(true, alerts);
+  for (const std::string& line :
+       {"velquor_location_outage" + ceu5 + " 1", "velquor_location_outage" + nordic1 + " 0",
+        "velquor_heavy_loss" + nordic1 + " 1", "velquor_heavy_loss" + ceu5 + " 0",
+        "velquor_route_changes_total" + ceu5 + " 4", std::string("velquor_local_outage 1"),
+        std::string("velquor_heavy_loss_all_locations 1")}) {
+    EXPECT_TRUE(Has(lines, line)) << line;
+  }
+}
+
 TEST_F(MetricsTextBoard, EveryFamilyHasHelpAndTypeBeforeItsSamples) {
   const std::pair<const char*, const char*> families[] = {
       {"velquor_probes_total", "counter"},
@@ -107,6 +134,11 @@ TEST_F(MetricsTextBoard, EveryFamilyHasHelpAndTypeBeforeItsSamples) {
       {"velquor_jitter_seconds", "gauge"},
       {"velquor_estimated_mos", "gauge"},
       {"velquor_latency_seconds", "histogram"},
+      {"velquor_location_outage", "gauge"},
+      {"velquor_heavy_loss", "gauge"},
+      {"velquor_route_changes_total", "counter"},
+      {"velquor_local_outage", "gauge"},
+      {"velquor_heavy_loss_all_locations", "gauge"},
       {"velquor_simultaneous_drops_total", "counter"},
       {"velquor_measuring", "gauge"},
       {"velquor_start_time_seconds", "gauge"},

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "measure/ConsecutiveRoundTrips.h"
-#include "measure/ProbeRules.h"
 #include "live/MetricsExport.h"
 #include "live/ReportTick.h"
+#include "measure/ConsecutiveRoundTrips.h"
+#include "measure/ProbeRules.h"
 #include "tests/live/ReportTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -40,7 +40,7 @@ class RecentQualityTest : public ::testing::Test {
   std::map<std::string, std::string> Exported(const std::string& family) {
     MetricsExport metrics(textfile_.Path().string(),
                           [](const std::string& complaint) { ADD_FAILURE() << complaint; });
-    metrics.Write(board_, {.measuring = true, .startTimeMs = 0, .version = "1.0"});
+    metrics.Write(board_, {.measuring = true, .startTimeMs = 0, .version = "1.0", .alerts = {}});
     std::map<std::string, std::string> values;
     for (const std::string& line :
          test::Split(test::ReadAll(textfile_.Path() / MetricsFileName), "\n")) {

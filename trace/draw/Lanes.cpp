@@ -106,12 +106,6 @@ void MedianAndPercentile(const TraceColumns& columns, const std::vector<Slice>& 
   }
 }
 
-double XOf(const PixelBox& plot, TimeRange view, LocalSeconds t) {
-  const double share =
-      static_cast<double>(t - view.from) / static_cast<double>(view.to - view.from);
-  return plot.x + std::clamp(share, 0.0, 1.0) * plot.width;
-}
-
 // A span across every lane, at least a pixel wide so a second in a week still shows.
 PixelBox Across(const PixelBox& plot, TimeRange view, LocalSeconds from, LocalSeconds to) {
   const double left = XOf(plot, view, from);
@@ -136,6 +130,12 @@ std::vector<PixelBox> Joined(std::vector<PixelBox> boxes) {
 }
 
 }  // namespace
+
+double XOf(const PixelBox& plot, TimeRange view, LocalSeconds t) {
+  const double share =
+      static_cast<double>(t - view.from) / static_cast<double>(view.to - view.from);
+  return plot.x + std::clamp(share, 0.0, 1.0) * plot.width;
+}
 
 LaneFigures FigureLanes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                         TimeRange view, int columnCount, const RowPyramid* pyramid,

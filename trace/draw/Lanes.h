@@ -90,6 +90,9 @@ struct LanesLayout {
   int pixelsPerTick = 110;
 };
 
+// Where the time `t` falls across the plot of the view, held to the plot.
+double XOf(const PixelBox& plot, TimeRange view, LocalSeconds t);
+
 // Lays out the lanes of the series in `order` (best first, say) over the view.
 LanesDrawing DrawLanes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                        const std::vector<Incident>& incidents, const SeriesLabels& labels,

@@ -8,6 +8,7 @@ namespace vq::trace {
 // difference between the two would leave the reader finding nothing.
 inline constexpr const char* AnalyticsLogFileName = "vq_analytics.csv";
 inline constexpr const char* PathLogFileName = "vq_paths.jsonl";
+inline constexpr const char* EventLogFileName = "vq_events.jsonl";
 
 // What the built-in locations' labels start with; people, the metrics and the path log's
 // lookups name a location without it just as well.

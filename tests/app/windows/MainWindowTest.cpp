@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <shellapi.h>
+// clang-format on
 
 #include <chrono>
 #include <filesystem>
@@ -13,11 +16,12 @@
 
 #include "app/GetMyDocumentsPath.h"
 #include "app/SDIMAIN.h"
+#include "live/AnalyticsLog.h"
 #include "platform/Clock.h"
 #include "platform/DocumentsFolder.h"
-#include "live/AnalyticsLog.h"
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/Notifier.h"
 #include "toolkit/SystemCloseRequests.h"
 #include "toolkit/win32/Win32Parts.h"
 
@@ -500,6 +504,29 @@ TEST(GetMyDocumentsPath, IsTheShellsFolderFollowedByOneBackslash) {
   const std::optional<std::string> folder = UserDocumentsFolder();
   ASSERT_TRUE(folder.has_value());
   EXPECT_EQ(GetMyDocumentsPath(), *folder + "\\");
+}
+
+// The program's icon is in the notification area as long as its notifier lives, and an
+// outage's notification sets its balloon. Where the system has no notification area (Wine
+// without a tray in its desktop), the notifier shows nothing and says so, and that is all there
+// is to check.
+TEST(TrayNotifier, TheIconLivesWithItsNotifierAndAnOutageSetsItsBalloon) {
+  TForm form(TestApplication());
+  form.SetCaption("Velquor Location Optimizer");
+  NOTIFYICONDATAW probe{};
+  probe.cbSize = sizeof probe;
+  probe.hWnd = WindowOf(form);
+  probe.uID = 1;
+  bool inTray = false;
+  {
+    TNotifier notifier(form);
+    inTray = Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
+    EXPECT_EQ(notifier.Show(
+                  {1, "Location outage: CEU-5", "Since 10:33:08. Where: not yet known.", false}),
+              inTray);
+  }
+  if (!inTray) GTEST_SKIP() << "no notification area here";
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &probe)) << "the icon outlived its notifier";
 }
 
 }  // namespace
