@@ -38,9 +38,9 @@ PathRecord SampleRecord() {
   record.address = "203.0.113.10";
   record.trigger = PathTrigger::LocationLoss;
   record.reached = true;
-  record.hops = {{1, "192.168.7.1", {0.25, 0.5, 12.346}},
-                 {2, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}},
-                 {3, "203.0.113.10", {20.0, std::nullopt, 21.5}}};
+  record.hops = {{1, "192.168.7.1", {0.25, 0.5, 12.346}, std::nullopt},
+                 {2, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+                 {3, "203.0.113.10", {20.0, std::nullopt, 21.5}, std::nullopt}};
   return record;
 }
 
@@ -99,7 +99,7 @@ TEST(PathLineWriting, TriggersProtocolsAndAnEmptyPath) {
 
 TEST(PathLineWriting, RoundTripsToTheMicrosecondAndNeverBelowZero) {
   PathRecord record = SampleRecord();
-  record.hops = {{1, "192.168.7.1", {0.0, 0.0004, 0.0006, 59999.9996, -3.0, 1e-9}}};
+  record.hops = {{1, "192.168.7.1", {0.0, 0.0004, 0.0006, 59999.9996, -3.0, 1e-9}, std::nullopt}};
   const std::string line = WritePathLine(record);
   EXPECT_NE(line.find("\"rtt_ms\":[0.000,0.000,0.001,60000.000,0.000,0.000]"), std::string::npos)
       << line;
@@ -232,24 +232,26 @@ TEST(PathLineRoundTrip, EveryRecordComesBackAsItWasWritten) {
   };
   std::vector<PathHop> longRoute;
   for (int ttl = 1; ttl <= 30; ++ttl) {
-    longRoute.push_back({ttl, "198.51.100." + std::to_string(ttl), {ttl * 1.5, std::nullopt}});
+    longRoute.push_back(
+        {ttl, "198.51.100." + std::to_string(ttl), {ttl * 1.5, std::nullopt}, std::nullopt});
     // Two routers sharing the load at every third TTL, each with the probes it answered.
-    if (ttl % 3 == 0) longRoute.push_back({ttl, "198.51.101." + std::to_string(ttl), {2.125}});
+    if (ttl % 3 == 0)
+      longRoute.push_back({ttl, "198.51.101." + std::to_string(ttl), {2.125}, std::nullopt});
   }
   const std::pair<const char*, PathRecord> cases[] = {
       {"as sampled", SampleRecord()},
       {"nothing answered", with([](PathRecord& r) {
          r.reached = false;
-         r.hops = {{1, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}},
-                   {2, std::nullopt, {std::nullopt}}};
+         r.hops = {{1, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+                   {2, std::nullopt, {std::nullopt}, std::nullopt}};
        })},
       {"no hops at all", with([](PathRecord& r) { r.hops.clear(); })},
       {"an address with no probe of its own", with([](PathRecord& r) {
-         r.hops = {{1, "10.0.0.1", {}}};
+         r.hops = {{1, "10.0.0.1", {}, std::nullopt}};
        })},
       {"thirty hops and shared TTLs", with([&](PathRecord& r) { r.hops = longRoute; })},
       {"the shortest and longest round trips", with([](PathRecord& r) {
-         r.hops = {{255, "203.0.113.10", {0.0, 60000.0, 0.001}}};
+         r.hops = {{255, "203.0.113.10", {0.0, 60000.0, 0.001}, std::nullopt}};
        })},
       {"ICMP on a local outage", with([](PathRecord& r) {
          r.icmp = true;
