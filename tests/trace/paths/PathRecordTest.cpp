@@ -23,10 +23,12 @@
 namespace vq::test {
 namespace {
 
+using trace::HopAnswer;
 using trace::ParsePathLine;
 using trace::PathHop;
 using trace::PathRecord;
 using trace::PathTrigger;
+using trace::ServerAnswer;
 using trace::WritePathLine;
 
 PathRecord SampleRecord() {
@@ -272,6 +274,20 @@ TEST(PathLineRoundTrip, EveryRecordComesBackAsItWasWritten) {
       {"a quarter hour off", with([](PathRecord& r) { r.utcOffsetMinutes = 5 * 60 + 45; })},
       {"the turn of a year", with([](PathRecord& r) { r.time = At("2026-12-31T23:59:59"); })},
       {"a leap day", with([](PathRecord& r) { r.time = At("2028-02-29T00:00:00"); })},
+      {"the service answered", with([](PathRecord& r) { r.answer = ServerAnswer::Datagram; })},
+      {"only the server's host answered", with([](PathRecord& r) {
+         r.answer = ServerAnswer::PortUnreachable;
+         r.hops.back().answer = HopAnswer::PortUnreachable;
+       })},
+      {"a router that refused, answers that quoted no probe", with([](PathRecord& r) {
+         r.reached = false;
+         r.hops = {{1, "192.168.7.1", {1.0}, std::nullopt},
+                   {2, "198.51.100.2", {3.0, std::nullopt}, HopAnswer::AdminProhibited},
+                   {2, "198.51.100.3", {4.0}, HopAnswer::HostUnreachable},
+                   {3, "198.51.100.4", {5.0}, HopAnswer::NetUnreachable},
+                   {4, "198.51.100.5", {6.0}, HopAnswer::Other}};
+         r.unmatched = 17;
+       })},
   };
   for (const auto& [name, record] : cases) {
     const std::string line = WritePathLine(record);
@@ -369,6 +385,14 @@ TEST(PathLineReading, LinesThatAreNotTraces) {
       {R"("address":"192.168.1.1")", R"("address":null)"},  // an answer from nobody
       {R"("address":"192.168.1.1",)", ""},                  // no address field at all
       {R"("host":"ceu5.example.net",)", ""},
+      {R"("reached":true,)", R"("reached":true,"answer":"echo",)"},
+      {R"("reached":true,)", R"("reached":true,"answer":1,)"},
+      {R"("reached":true,)", R"("reached":false,"answer":"datagram",)"},  // how, but not reached
+      {R"("rtt_ms":[0.500,0.600,0.400])", R"("rtt_ms":[0.500,0.600,0.400],"answer":"refused")"},
+      {R"({"ttl":2,"address":"100.64.0.1")",
+       R"({"ttl":2,"address":null,"rtt_ms":[null],"answer":"admin_prohibited"},{"ttl":2,"address":"100.64.0.1")"},
+      {R"("hops":[)", R"("unmatched":-1,"hops":[)"},
+      {R"("hops":[)", R"("unmatched":"3","hops":[)"},
   };
   for (const auto& [from, to] : swaps) {
     std::string line = good;
