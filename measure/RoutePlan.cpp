@@ -62,7 +62,9 @@ void RoutePlan::NoteAnswer(int round, int ttl, std::uint32_t from, bool fromServ
   probe->from = from;
   probe->answer = HopAnswerOf(kind);
   probe->datagram = kind == PathAnswerKind::TargetReply;
-  highestAnswered_ = std::max(highestAnswered_, ttl);
+  // The host answers every TTL past its own: its port-unreachables do not draw the probing on.
+  if (!(fromServer && kind == PathAnswerKind::PortUnreachable))
+    highestAnswered_ = std::max(highestAnswered_, ttl);
   if (probe->datagram) {
     datagramTtls_.push_back(ttl);
   } else if (fromServer && kind == PathAnswerKind::PortUnreachable) {

@@ -127,6 +127,11 @@ TEST(RoutePlan, OnlyAnAnswerFromPastEveryRouterIsTheServers) {
     plan.NoteAnswer(1, 2, Server, true, c.kind, 2.0);
     if (c.routerAtThree) plan.NoteAnswer(1, 3, RouterB, false, PathAnswerKind::TimeExceeded, 3.0);
     EXPECT_EQ(plan.ServerHop(), c.serverHop) << c.name;
+    // Five past the highest router: the host's refusals of every later TTL draw nothing on.
+    if (c.kind == PathAnswerKind::PortUnreachable && !c.routerAtThree) {
+      plan.NoteAnswer(1, 5, Server, true, c.kind, 5.0);
+      EXPECT_EQ(plan.Limit(), 6) << c.name;
+    }
     EXPECT_EQ(plan.HowReached(), c.how) << c.name;
     const std::vector<trace::PathHop> hops = plan.Hops();
     if (c.serverHop) {
