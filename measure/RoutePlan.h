@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "measure/ProbeRules.h"
+#include "platform/PathProbeSocket.h"
 #include "trace/paths/PathRecord.h"
 
 namespace vq {
@@ -24,8 +25,8 @@ inline constexpr Milliseconds RouteAnswerWaitMs = ReceiveTimeoutMs;
 class RoutePlan {
  public:
   // The highest TTL that may be probed now: within MaxRouteTtl, at most TtlsPastLastAnswer past
-  // the highest TTL answered so far (any round), and not past the server's hop or a router that
-  // said the server cannot be reached, once either is known.
+  // the highest TTL answered so far (any round), and not past the server's hop (its datagram)
+  // or a router that refused the probe, once either is known.
   int Limit() const;
 
   // Starts the next round; false after the last one.
@@ -34,29 +35,47 @@ class RoutePlan {
 
   // One probe of the current round was sent with `ttl`.
   void NoteSent(int ttl);
-  // The probe with `ttl` of round `round` was answered by `from`; `fromServer` when the server
-  // itself answered, `final` when a router said it cannot go on.
-  void NoteAnswer(int round, int ttl, std::uint32_t from, bool fromServer, bool final,
+  // The probe with `ttl` of round `round` was answered by `from` with `kind`; `fromServer` when
+  // `from` is the server's address.
+  void NoteAnswer(int round, int ttl, std::uint32_t from, bool fromServer, PathAnswerKind kind,
                   double rttMs);
 
   // The hops probed, from TTL 1 up to the server's hop (or every TTL probed when the server never
-  // answered), each with one round trip per probe sent with it.
+  // answered): one entry per TTL and answering address, each probe under the address that
+  // answered it, the unanswered ones under the first.
   std::vector<trace::PathHop> Hops() const;
-  bool Reached() const { return serverHop_.has_value(); }
-  std::optional<int> ServerHop() const { return serverHop_; }
+  // The server's datagram, or its host's port-unreachable at a TTL past every router that
+  // answered: a port-unreachable "from the server" nearer than a router is not the server's.
+  bool Reached() const { return ServerHop().has_value(); }
+  std::optional<int> ServerHop() const;
+  std::optional<trace::ServerAnswer> HowReached() const;
+  // The highest TTL a router (not the server) answered: nothing at or below it reached the
+  // server.
+  int HighestRouter() const { return highestRouter_; }
 
  private:
+  struct Probe {
+    int round = 0;
+    std::optional<double> rttMs;
+    std::uint32_t from = 0;
+    bool datagram = false;
+    std::optional<trace::HopAnswer> answer;
+  };
   struct Slot {
-    std::optional<std::uint32_t> address;
-    // One per round in which this TTL was sent: the round and its round trip.
-    std::vector<std::pair<int, std::optional<double>>> probes;
+    std::vector<Probe> probes;  // one per round in which this TTL was sent
   };
   Slot& SlotOf(int ttl);
+  // The lowest of `ttls` past every router that answered.
+  std::optional<int> PastTheRouters(const std::vector<int>& ttls) const;
 
   int round_ = 0;
   int highestAnswered_ = 0;
-  std::optional<int> serverHop_;
-  std::optional<int> endHop_;  // the lowest TTL at which a router said "unreachable"
+  int highestRouter_ = 0;  // the highest TTL that a router (not the server) answered
+  // The TTLs the server's datagrams and its host's port-unreachables were taken for; one at or
+  // below a router's TTL was taken for the wrong probe, or is forged.
+  std::vector<int> datagramTtls_;
+  std::vector<int> portUnreachableTtls_;
+  std::optional<int> endHop_;  // the lowest TTL at which a router refused the probe
   std::vector<Slot> slots_;    // index ttl - 1
 };
 

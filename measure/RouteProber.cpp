@@ -18,6 +18,15 @@ struct Sent {
   std::int64_t expiresNs;
 };
 
+// The first probe of the round that may have reached the server: one sent with a TTL past
+// every router that answered.
+int FirstPastTheRouters(const std::map<int, int>& ttlOf, int highestRouter) {
+  for (const auto& [number, ttl] : ttlOf) {
+    if (ttl > highestRouter) return number;
+  }
+  return ttlOf.empty() ? 0 : ttlOf.rbegin()->first + 1;
+}
+
 }  // namespace
 
 double AnswerRttMs(const PathAnswer& answer) {
@@ -33,6 +42,7 @@ void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<
   RoutePlan plan;
   while (!stop.load() && plan.NextRound()) {
     std::map<int, Sent> open;  // by probe number
+    std::map<int, int> ttlOf;  // every probe of the round, by number
     int nextTtl = 1;
     std::int64_t nextSendNs = MonotonicNowNs();
     while (!stop.load()) {
@@ -41,7 +51,9 @@ void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<
       if (mayAddTtl && now >= nextSendNs) {
         plan.NoteSent(nextTtl);
         try {
-          open[socket.Send(nextTtl)] = {nextTtl, now + RouteAnswerWaitMs * NsPerMs};
+          const int number = socket.Send(nextTtl);
+          open[number] = {nextTtl, now + RouteAnswerWaitMs * NsPerMs};
+          ttlOf[number] = nextTtl;
         } catch (const ESocketError&) {
           // Left unanswered: the plan holds the probe with no round trip.
         }
@@ -60,20 +72,24 @@ void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<
         SleepUntilMonotonicNs(deadline);
         continue;
       }
+      socket.CreditDatagramsFrom(FirstPastTheRouters(ttlOf, plan.HighestRouter()));
       for (const PathAnswer& answer : socket.Collect(deadline)) {
         const auto it = open.find(answer.probe);
         if (it == open.end()) continue;
-        const bool fromServer = answer.from == target;
-        plan.NoteAnswer(plan.Round(), it->second.ttl, answer.from, fromServer,
-                        answer.kind == PathAnswerKind::Unreachable, AnswerRttMs(answer));
+        plan.NoteAnswer(plan.Round(), it->second.ttl, answer.from, answer.from == target,
+                        answer.kind, AnswerRttMs(answer));
         open.erase(it);
       }
     }
+    // The next round takes a flow of its own: across the rounds a trace sees each member of a
+    // set of routers that share the load per flow.
     socket.Forget();
   }
   record.icmp = PathProbeSocket::SendsIcmp();
   record.reached = plan.Reached();
+  record.answer = plan.HowReached();
   record.hops = plan.Hops();
+  record.unmatched = socket.Unmatched();
 }
 
 }  // namespace vq

@@ -12,7 +12,8 @@ namespace vq {
 // every TTL the plan allows, RouteProbeSpacingMs apart, and waiting RouteAnswerWaitMs for each
 // probe's answer. A probe that the system refuses to send counts as unanswered (the network may
 // be down; that is what a trace then shows). Returns early, with what it has, once `stop` is set.
-// Fills `record`'s hops, reached and protocol; the rest is the caller's.
+// Every round is one flow (see PathProbeSocket). Fills `record`'s hops, reached, answer,
+// unmatched and protocol; the rest is the caller's.
 void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<bool>& stop,
                trace::PathRecord& record);
 

@@ -40,6 +40,9 @@ void WriteIncidentPath(text::JsonWriter& json, const trace::IncidentPath* path) 
   json.Key("partly_answering").BeginArray();
   for (const int hop : v.partlyAnswering) json.Number(hop);
   json.EndArray();
+  // Only where the traces say so: summaries without them stay as they were.
+  if (v.refusal) json.Key("refused").String(trace::HopAnswerName(*v.refusal));
+  if (v.serviceDown) json.Key("service_down").Bool(true);
   json.EndObject();
 }
 

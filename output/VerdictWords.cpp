@@ -20,8 +20,44 @@ const char* PathVerdictName(PathVerdictKind kind) {
   return "";
 }
 
+namespace {
+
+const char* RefusalWords(trace::HopAnswer answer) {
+  switch (answer) {
+    case trace::HopAnswer::AdminProhibited:
+      return "administratively prohibited";
+    case trace::HopAnswer::HostUnreachable:
+      return "host unreachable";
+    case trace::HopAnswer::NetUnreachable:
+      return "network unreachable";
+    case trace::HopAnswer::PortUnreachable:
+      return "port unreachable";
+    case trace::HopAnswer::Other:
+      return "unreachable";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string PathVerdictText(const trace::PathVerdict& verdict) {
   const std::string address = verdict.address.value_or("address unknown");
+  if (verdict.refusal) {
+    const std::string refused = "hop " + std::to_string(verdict.hop) + ", " + address +
+                                " refused the traffic (" + RefusalWords(*verdict.refusal) + ")";
+    switch (verdict.kind) {
+      case PathVerdictKind::LocalNetwork:
+        return "your own network \u2014 " + refused;
+      case PathVerdictKind::Server:
+        return "the server: " + refused;
+      default:
+        return "on the way: " + refused;
+    }
+  }
+  if (verdict.serviceDown) {
+    return "the server (hop " + std::to_string(verdict.hop) + ", " + address +
+           "): the server's host answers, its telephony service does not";
+  }
   switch (verdict.kind) {
     case PathVerdictKind::Clean:
       return "no loss on the path";

@@ -62,8 +62,9 @@ class TUdpClient {
   void Connect();
   // Sends one datagram on the connected socket; a failure or a short send throws.
   void Send(std::span<const std::byte> datagram);
-  // Waits on the monotonic clock for one datagram, at most `timeout`. Throws on an error of
-  // the wait or the read, an ICMP port-unreachable reported on the socket among them.
+  // Waits on the monotonic clock for one datagram, at most `timeout`. An ICMP error reported
+  // on the socket (a port-unreachable, forged or not) does not end the wait. Throws on any
+  // other error of the wait or the read.
   ReceiveResult Receive(std::chrono::milliseconds timeout);
   void Disconnect();
   bool Connected() const { return fd_ >= 0; }

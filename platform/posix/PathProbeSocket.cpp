@@ -12,6 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <map>
+#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -55,31 +57,120 @@ std::optional<std::int64_t> ArrivalStamp(msghdr& message) {
   return std::nullopt;
 }
 
+// The probe's number, where the payload has room for it: the POKE's time-stamp field, which
+// the server does not read and every router that quotes past the UDP header quotes back.
+constexpr std::size_t StampAt = 4;
+constexpr std::size_t StampBytes = 4;
+
+// The kernel reports a queued ICMP error on the next send or receive of the socket too; such a
+// report is not a failure of that call.
+bool ReportsAnIcmpError(int code) {
+  return code == ECONNREFUSED || code == EHOSTUNREACH || code == ENETUNREACH || code == EHOSTDOWN ||
+         code == EACCES || code == EPROTO || code == EPERM;
+}
+
+PathAnswerKind UnreachableKind(std::uint8_t code) {
+  switch (code) {
+    case ICMP_PORT_UNREACH:
+      return PathAnswerKind::PortUnreachable;
+    case ICMP_HOST_UNREACH:
+    case ICMP_HOST_UNKNOWN:
+    case ICMP_HOST_ISOLATED:
+    case ICMP_HOST_UNR_TOS:
+      return PathAnswerKind::HostUnreachable;
+    case ICMP_NET_UNREACH:
+    case ICMP_NET_UNKNOWN:
+    case ICMP_NET_UNR_TOS:
+      return PathAnswerKind::NetUnreachable;
+    case ICMP_NET_ANO:
+    case ICMP_HOST_ANO:
+    case ICMP_PKT_FILTERED:
+      return PathAnswerKind::AdminProhibited;
+    default:
+      return PathAnswerKind::OtherUnreachable;
+  }
+}
+
 }  // namespace
 
-// Each probe has a socket of its own, so that its source port tells whose answer is whose:
-// the datagrams all carry the same bytes, and the routers quote only the headers back.
+// One flow at a time: a socket connected to the target, its TTL set before each probe. Each
+// probe carries its own number in the payload, so an answer names its probe by what it quotes.
 struct PathProbeSocket::State {
   struct Probe {
-    int number;
-    Descriptor socket;
     std::int64_t sentMonoNs;
     std::int64_t sentRealNs;
   };
   sockaddr_in target{};
   std::vector<std::byte> payload;
-  std::vector<Probe> open;
+  std::optional<Descriptor> flow;
+  std::map<int, Probe> open;  // by number, so the earliest sent comes first
   int sent = 0;
+  int unmatched = 0;
+  int datagramFloor = 0;
+  // Answers read while sending, handed out by the next Collect.
+  std::vector<PathAnswer> early;
+  // Where this socket's numbers start: an answer to another trace's probe quotes none of ours.
+  std::uint32_t firstStamp = std::random_device{}();
 
-  // Reads what one readable socket holds: an ICMP error from its queue, or the target's datagram.
-  std::optional<PathAnswer> Read(const Probe& probe, short events) const;
+  std::uint32_t StampOf(int number) const {
+    return firstStamp + static_cast<std::uint32_t>(number);
+  }
+  void OpenFlow();
+  // Reads everything the flow's socket holds; answers of open probes go to `answers`.
+  void Drain(std::vector<PathAnswer>& answers);
+  bool ReadError(std::vector<PathAnswer>& answers);
+  bool ReadDatagram(std::vector<PathAnswer>& answers, int& failure);
+  // The open probe an ICMP error quoting `quoted` (what came after the UDP header) answers.
+  std::map<int, Probe>::iterator Quoted(std::span<const std::byte> quoted);
+  PathAnswer AnswerTo(std::map<int, Probe>::iterator probe);
 };
 
-std::optional<PathAnswer> PathProbeSocket::State::Read(const Probe& probe, short events) const {
+void PathProbeSocket::State::OpenFlow() {
+  Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  const int fd = socket.Get();
+  if (fd < 0) ThrowSystem("socket", errno);
+  const int on = 1;
+  // The routers' ICMP answers come back on the socket's error queue, with who sent them.
+  if (setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on) != 0) ThrowSystem("IP_RECVERR", errno);
+  // Stamped by the kernel as they arrive, as the workers' answers are.
+  setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0)
+    ThrowSystem("connect", errno);
+  flow = std::move(socket);
+}
+
+std::map<int, PathProbeSocket::State::Probe>::iterator PathProbeSocket::State::Quoted(
+    std::span<const std::byte> quoted) {
+  if (payload.size() < StampAt + StampBytes || quoted.size() < StampAt + StampBytes) {
+    // An answer that quotes the headers only names the flow: that is a probe only while one
+    // is open.
+    return open.size() == 1 ? open.begin() : open.end();
+  }
+  std::uint32_t stamp = 0;
+  for (std::size_t i = 0; i < StampBytes; ++i)
+    stamp = (stamp << 8) | std::to_integer<std::uint32_t>(quoted[StampAt + i]);
+  const int number = static_cast<int>(stamp - firstStamp);
+  const auto found = open.find(number);
+  if (found == open.end()) return found;
+  // The rest of what is quoted is the payload as sent, or it is not our probe.
+  for (std::size_t i = 0; i < quoted.size() && i < payload.size(); ++i) {
+    if (i >= StampAt && i < StampAt + StampBytes) continue;
+    if (quoted[i] != payload[i]) return open.end();
+  }
+  return found;
+}
+
+PathAnswer PathProbeSocket::State::AnswerTo(std::map<int, Probe>::iterator probe) {
   PathAnswer answer;
-  answer.probe = probe.number;
-  answer.sentMonoNs = probe.sentMonoNs;
-  answer.sentRealNs = probe.sentRealNs;
+  answer.probe = probe->first;
+  answer.sentMonoNs = probe->second.sentMonoNs;
+  answer.sentRealNs = probe->second.sentRealNs;
+  answer.seenMonoNs = MonotonicNowNs();
+  answer.seenRealNs = RealtimeNowNs();
+  return answer;
+}
+
+bool PathProbeSocket::State::ReadError(std::vector<PathAnswer>& answers) {
   std::array<std::byte, 512> data;
   iovec part{data.data(), data.size()};
   alignas(cmsghdr) std::array<char, 512> control{};
@@ -88,41 +179,91 @@ std::optional<PathAnswer> PathProbeSocket::State::Read(const Probe& probe, short
   message.msg_iovlen = 1;
   message.msg_control = control.data();
   message.msg_controllen = control.size();
-  const bool error = (events & POLLERR) != 0;
   ssize_t length;
   do {
-    length = recvmsg(probe.socket.Get(), &message, MSG_DONTWAIT | (error ? MSG_ERRQUEUE : 0));
+    length = recvmsg(flow->Get(), &message, MSG_DONTWAIT | MSG_ERRQUEUE);
   } while (length < 0 && errno == EINTR);
-  answer.seenMonoNs = MonotonicNowNs();
-  answer.seenRealNs = RealtimeNowNs();
-  if (length < 0) return std::nullopt;
-  answer.arrivalRealNs = ArrivalStamp(message);
-  if (!error) {
-    answer.kind = PathAnswerKind::TargetReply;
-    answer.from = target.sin_addr.s_addr;
-    return answer;
-  }
+  if (length < 0) return false;
+  std::optional<sock_extended_err> extended;
+  sockaddr_in offender{};
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
     if (c->cmsg_level != SOL_IP || c->cmsg_type != IP_RECVERR) continue;
-    sock_extended_err extended{};
-    std::copy_n(reinterpret_cast<const char*>(CMSG_DATA(c)), sizeof extended,
-                reinterpret_cast<char*>(&extended));
-    if (extended.ee_origin != SO_EE_ORIGIN_ICMP) return std::nullopt;
-    sockaddr_in offender{};
-    std::copy_n(reinterpret_cast<const char*>(CMSG_DATA(c)) + sizeof extended, sizeof offender,
+    extended.emplace();
+    std::copy_n(reinterpret_cast<const char*>(CMSG_DATA(c)), sizeof *extended,
+                reinterpret_cast<char*>(&*extended));
+    std::copy_n(reinterpret_cast<const char*>(CMSG_DATA(c)) + sizeof *extended, sizeof offender,
                 reinterpret_cast<char*>(&offender));
-    answer.from = offender.sin_addr.s_addr;
-    if (extended.ee_type == ICMP_TIME_EXCEEDED) {
-      answer.kind = PathAnswerKind::TimeExceeded;
-    } else if (extended.ee_type == ICMP_DEST_UNREACH) {
-      answer.kind = answer.from == target.sin_addr.s_addr ? PathAnswerKind::TargetReply
-                                                          : PathAnswerKind::Unreachable;
-    } else {
-      return std::nullopt;
-    }
-    return answer;
   }
-  return std::nullopt;
+  if (!extended || extended->ee_origin != SO_EE_ORIGIN_ICMP) return true;
+  PathAnswerKind kind;
+  if (extended->ee_type == ICMP_TIME_EXCEEDED) {
+    kind = PathAnswerKind::TimeExceeded;
+  } else if (extended->ee_type == ICMP_DEST_UNREACH) {
+    kind = UnreachableKind(extended->ee_code);
+  } else {
+    return true;
+  }
+  const auto probe =
+      Quoted(std::span(data.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0))));
+  if (probe == open.end()) {
+    ++unmatched;
+    return true;
+  }
+  PathAnswer answer = AnswerTo(probe);
+  answer.kind = kind;
+  answer.from = offender.sin_addr.s_addr;
+  answer.arrivalRealNs = ArrivalStamp(message);
+  answers.push_back(answer);
+  open.erase(probe);
+  return true;
+}
+
+bool PathProbeSocket::State::ReadDatagram(std::vector<PathAnswer>& answers, int& failure) {
+  std::array<std::byte, 512> data;
+  iovec part{data.data(), data.size()};
+  alignas(cmsghdr) std::array<char, 512> control{};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control.data();
+  message.msg_controllen = control.size();
+  ssize_t length;
+  do {
+    length = recvmsg(flow->Get(), &message, MSG_DONTWAIT);
+  } while (length < 0 && errno == EINTR);
+  if (length < 0) {
+    failure = errno;
+    return false;
+  }
+  // The server's answer quotes nothing: one flow keeps its order, so it answers the earliest
+  // probe still open that may have reached it.
+  const auto probe = open.lower_bound(datagramFloor);
+  if (probe == open.end()) {
+    ++unmatched;
+    return true;
+  }
+  PathAnswer answer = AnswerTo(probe);
+  answer.kind = PathAnswerKind::TargetReply;
+  answer.from = target.sin_addr.s_addr;
+  answer.arrivalRealNs = ArrivalStamp(message);
+  answers.push_back(answer);
+  open.erase(probe);
+  return true;
+}
+
+void PathProbeSocket::State::Drain(std::vector<PathAnswer>& answers) {
+  // Bounded: a flood on the flow is read a queue's worth at a time, between the waits.
+  for (int pass = 0; pass < 256; ++pass) {
+    bool any = false;
+    while (ReadError(answers)) any = true;
+    int failure = 0;
+    if (ReadDatagram(answers, failure)) {
+      any = true;
+    } else if (ReportsAnIcmpError(failure)) {
+      any = true;  // the report of an error already queued, or about to be
+    }
+    if (!any) return;
+  }
 }
 
 bool PathProbeSocket::SendsIcmp() {
@@ -141,65 +282,66 @@ PathProbeSocket::PathProbeSocket(std::uint32_t target, std::uint16_t port,
 PathProbeSocket::~PathProbeSocket() = default;
 
 int PathProbeSocket::Send(int ttl) {
-  Descriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  const int fd = socket.Get();
-  if (fd < 0) ThrowSystem("socket", errno);
-  const int on = 1;
-  // The routers' ICMP answers come back on the socket's error queue, with who sent them.
-  if (setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on) != 0) ThrowSystem("IP_RECVERR", errno);
+  if (!state_->flow) state_->OpenFlow();
+  const int fd = state_->flow->Get();
   if (setsockopt(fd, SOL_IP, IP_TTL, &ttl, sizeof ttl) != 0) ThrowSystem("IP_TTL", errno);
-  // Stamped by the kernel as they arrive, as the workers' answers are.
-  setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&state_->target), sizeof state_->target) != 0)
-    ThrowSystem("connect", errno);
+  const int number = state_->sent++;
+  std::vector<std::byte> datagram = state_->payload;
+  if (datagram.size() >= StampAt + StampBytes) {
+    const std::uint32_t stamp = state_->StampOf(number);
+    for (std::size_t i = 0; i < StampBytes; ++i)
+      datagram[StampAt + i] = static_cast<std::byte>(stamp >> (8 * (StampBytes - 1 - i)));
+  }
+  // What the socket holds now is read first, so that a queued error is not taken for this send's.
+  std::vector<PathAnswer> early;
+  state_->Drain(early);
   const std::int64_t sentMonoNs = MonotonicNowNs();
   const std::int64_t sentRealNs = RealtimeNowNs();
-  ssize_t sent;
-  do {
-    sent = send(fd, state_->payload.data(), state_->payload.size(), MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
+  ssize_t sent = -1;
+  for (int attempt = 0; attempt < 4 && sent < 0; ++attempt) {
+    sent = send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno != EINTR && !ReportsAnIcmpError(errno)) break;
+  }
   if (sent < 0) ThrowSystem("send", errno);
-  const int number = state_->sent++;
-  state_->open.push_back({number, std::move(socket), sentMonoNs, sentRealNs});
+  state_->open.emplace(number, State::Probe{sentMonoNs, sentRealNs});
+  // Answers read just now belong to earlier probes; they stay for the next Collect.
+  state_->early.insert(state_->early.end(), early.begin(), early.end());
   return number;
 }
 
 std::vector<PathAnswer> PathProbeSocket::Collect(std::int64_t deadlineNs) {
-  std::vector<PathAnswer> answers;
-  std::vector<pollfd> watch;
-  while (answers.empty() && !state_->open.empty()) {
-    watch.clear();
-    for (const State::Probe& probe : state_->open) watch.push_back({probe.socket.Get(), POLLIN, 0});
+  std::vector<PathAnswer> answers = std::exchange(state_->early, {});
+  while (answers.empty() && state_->flow && !state_->open.empty()) {
     const std::int64_t remaining = deadlineNs - MonotonicNowNs();
     if (remaining <= 0) break;
+    pollfd watch{state_->flow->Get(), POLLIN, 0};
     const timespec wait{static_cast<time_t>(remaining / 1'000'000'000),
                         static_cast<long>(remaining % 1'000'000'000)};
-    const int ready = ppoll(watch.data(), watch.size(), &wait, nullptr);
+    const int ready = ppoll(&watch, 1, &wait, nullptr);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) ThrowSystem("wait", errno);
     if (ready == 0) break;
-    std::vector<State::Probe> still;
-    for (std::size_t i = 0; i < watch.size(); ++i) {
-      State::Probe& probe = state_->open[i];
-      std::optional<PathAnswer> answer;
-      if (watch[i].revents != 0) answer = state_->Read(probe, watch[i].revents);
-      if (answer) {
-        answers.push_back(*answer);
-      } else {
-        still.push_back(std::move(probe));
-      }
-    }
-    state_->open = std::move(still);
+    state_->Drain(answers);
   }
   return answers;
 }
 
+void PathProbeSocket::CreditDatagramsFrom(int probe) {
+  state_->datagramFloor = probe;
+}
+
 void PathProbeSocket::Forget() {
   state_->open.clear();
+  state_->early.clear();
+  state_->flow.reset();
 }
 
 int PathProbeSocket::Open() const {
   return static_cast<int>(state_->open.size());
+}
+
+int PathProbeSocket::Unmatched() const {
+  return state_->unmatched;
 }
 
 }  // namespace vq

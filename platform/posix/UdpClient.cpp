@@ -25,6 +25,13 @@ namespace {
   throw ESocketError(code, what + ": " + std::system_category().message(code));
 }
 
+// What a connected socket's next call reports of an ICMP error that named its flow. Anyone
+// can send such an error, quoting any port, so it ends neither a send nor a wait.
+bool ReportsAnIcmpError(int code) {
+  return code == ECONNREFUSED || code == EHOSTUNREACH || code == ENETUNREACH || code == EHOSTDOWN ||
+         code == EPROTO;
+}
+
 }  // namespace
 
 std::uint32_t ResolveIPv4(const std::string& host) {
@@ -74,9 +81,11 @@ void TUdpClient::OpenSocketTo(std::uint32_t address) {
 void TUdpClient::SendOnSocket(std::span<const std::byte> datagram) {
   if (fd_ < 0) ThrowSystem("send", ENOTCONN);
   ssize_t sent;
+  int attempts = 0;
   do {
     sent = send(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
+    // A reported error was taken by the failed call; the next one sends.
+  } while (sent < 0 && (errno == EINTR || (ReportsAnIcmpError(errno) && ++attempts < 4)));
   if (sent < 0) ThrowSystem("send", errno);
   if (static_cast<std::size_t>(sent) != datagram.size()) ThrowSystem("send", EMSGSIZE);
   departure_.reset();
@@ -112,43 +121,48 @@ ReceiveResult TUdpClient::ReadWithin(std::chrono::milliseconds timeout) {
     const timespec wait{static_cast<time_t>(remaining / 1'000'000'000),
                         static_cast<long>(remaining % 1'000'000'000)};
     const int ready = ppoll(&watch, 1, &wait, nullptr);
-    // Readable for errors only: a departure stamp that came late, or a real error, which the
-    // read below reports.
-    if (ready > 0 && (watch.revents & POLLIN) == 0 && TakeFromErrorQueue()) continue;
-    if (ready > 0) break;
     if (ready == 0) return {};
-    if (errno != EINTR) ThrowSystem("wait", errno);
-  }
-
-  std::array<std::byte, BufferSize> buffer;
-  iovec part{buffer.data(), buffer.size()};
-  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> control{};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control.data();
-  message.msg_controllen = control.size();
-  ssize_t length;
-  do {
-    // A datagram longer than the buffer is cut to it (MSG_TRUNC is reported, not an error).
-    length = recvmsg(fd_, &message, MSG_DONTWAIT);
-  } while (length < 0 && errno == EINTR);
-  if (length < 0) ThrowSystem("receive", errno);
-
-  ReceiveResult result;
-  result.departureRealtimeNs = departure_;
-  result.received = true;
-  result.length = static_cast<std::size_t>(length);
-  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-      timespec stamp{};
-      std::copy_n(reinterpret_cast<const char*>(CMSG_DATA(c)), sizeof stamp,
-                  reinterpret_cast<char*>(&stamp));
-      result.arrivalRealtimeNs =
-          static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+    if (ready < 0) {
+      if (errno != EINTR) ThrowSystem("wait", errno);
+      continue;
     }
+    // Readable for errors only: a departure stamp that came late, or an error, which the read
+    // below reports.
+    if ((watch.revents & POLLIN) == 0 && TakeFromErrorQueue()) continue;
+
+    std::array<std::byte, BufferSize> buffer;
+    iovec part{buffer.data(), buffer.size()};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(timespec))> control{};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    ssize_t length;
+    do {
+      // A datagram longer than the buffer is cut to it (MSG_TRUNC is reported, not an error).
+      length = recvmsg(fd_, &message, MSG_DONTWAIT);
+    } while (length < 0 && errno == EINTR);
+    // The answer is the server's datagram within the wait: an ICMP error before it is no
+    // answer, and nothing that lay in the queue either.
+    if (length < 0 && (ReportsAnIcmpError(errno) || errno == EAGAIN)) continue;
+    if (length < 0) ThrowSystem("receive", errno);
+
+    ReceiveResult result;
+    result.departureRealtimeNs = departure_;
+    result.received = true;
+    result.length = static_cast<std::size_t>(length);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+        timespec stamp{};
+        std::copy_n(reinterpret_cast<const char*>(CMSG_DATA(c)), sizeof stamp,
+                    reinterpret_cast<char*>(&stamp));
+        result.arrivalRealtimeNs =
+            static_cast<std::int64_t>(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
+      }
+    }
+    return result;
   }
-  return result;
 }
 
 void TUdpClient::CloseSocket() {

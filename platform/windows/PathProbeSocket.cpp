@@ -126,20 +126,34 @@ std::vector<PathAnswer> PathProbeSocket::Collect(std::int64_t deadlineNs) {
       if (known) {
         answer.from = reply->Address;
         // The system's figure for an echo reply; for a router's answer its timer is not kept
-        // alike by every version, so the wake-up's own clocks are used there.
-        if (reply->Status == IP_SUCCESS) {
-          answer.kind = PathAnswerKind::TargetReply;
-          answer.systemRttMs = static_cast<double>(reply->RoundTripTime);
-        } else if (reply->Status == IP_TTL_EXPIRED_TRANSIT) {
-          answer.kind = PathAnswerKind::TimeExceeded;
-        } else if (reply->Status == IP_DEST_HOST_UNREACHABLE ||
-                   reply->Status == IP_DEST_NET_UNREACHABLE ||
-                   reply->Status == IP_DEST_PROT_UNREACHABLE ||
-                   reply->Status == IP_DEST_PORT_UNREACHABLE) {
-          answer.kind = reply->Address == state_->target ? PathAnswerKind::TargetReply
-                                                         : PathAnswerKind::Unreachable;
-        } else {
-          known = false;  // timed out, or a failure of the request itself
+        // alike by every version, so the wake-up's own clocks are used there. Only the
+        // target's own echo reply is its answer. The system names each router's answer by a
+        // status, without the ICMP code behind the statuses it folds together (an
+        // administrative refusal among them).
+        switch (reply->Status) {
+          case IP_SUCCESS:
+            answer.kind = PathAnswerKind::TargetReply;
+            answer.systemRttMs = static_cast<double>(reply->RoundTripTime);
+            known = reply->Address == state_->target;
+            break;
+          case IP_TTL_EXPIRED_TRANSIT:
+            answer.kind = PathAnswerKind::TimeExceeded;
+            break;
+          case IP_DEST_NET_UNREACHABLE:
+            answer.kind = PathAnswerKind::NetUnreachable;
+            break;
+          case IP_DEST_HOST_UNREACHABLE:
+            answer.kind = PathAnswerKind::HostUnreachable;
+            break;
+          case IP_DEST_PORT_UNREACHABLE:
+            answer.kind = PathAnswerKind::PortUnreachable;
+            break;
+          case IP_DEST_PROT_UNREACHABLE:
+          case IP_DEST_UNREACHABLE:
+            answer.kind = PathAnswerKind::OtherUnreachable;
+            break;
+          default:
+            known = false;  // timed out, or a failure of the request itself
         }
       }
       CloseHandle(probe->event);
@@ -148,6 +162,12 @@ std::vector<PathAnswer> PathProbeSocket::Collect(std::int64_t deadlineNs) {
     state_->open = std::move(still);
   }
   return answers;
+}
+
+void PathProbeSocket::CreditDatagramsFrom(int) {}
+
+int PathProbeSocket::Unmatched() const {
+  return 0;
 }
 
 void PathProbeSocket::Forget() {

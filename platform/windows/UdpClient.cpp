@@ -102,23 +102,26 @@ ReceiveResult TUdpClient::ReadWithin(std::chrono::milliseconds timeout) {
     FD_ZERO(&readable);
     FD_SET(socket, &readable);
     const int ready = select(0, &readable, nullptr, nullptr, &wait);
-    if (ready > 0) break;
     if (ready == SOCKET_ERROR) ThrowLastSocketError("wait");
-  }
+    if (ready == 0) continue;
 
-  std::array<char, BufferSize> buffer;
-  const int length = recv(socket, buffer.data(), static_cast<int>(buffer.size()), 0);
-  ReceiveResult result;
-  result.received = true;
-  if (length == SOCKET_ERROR) {
-    const int code = WSAGetLastError();
-    // A datagram longer than the buffer is cut to it; Windows says so with this error.
-    if (code != WSAEMSGSIZE) ThrowSystem("receive", code);
-    result.length = buffer.size();
+    std::array<char, BufferSize> buffer;
+    const int length = recv(socket, buffer.data(), static_cast<int>(buffer.size()), 0);
+    ReceiveResult result;
+    result.received = true;
+    if (length == SOCKET_ERROR) {
+      const int code = WSAGetLastError();
+      // An ICMP error on the way (anyone can send one, quoting any port) is no answer: the
+      // probe waits on for the server's datagram.
+      if (code == WSAECONNRESET || code == WSAENETRESET) continue;
+      // A datagram longer than the buffer is cut to it; Windows says so with this error.
+      if (code != WSAEMSGSIZE) ThrowSystem("receive", code);
+      result.length = buffer.size();
+      return result;
+    }
+    result.length = static_cast<std::size_t>(length);
     return result;
   }
-  result.length = static_cast<std::size_t>(length);
-  return result;
 }
 
 void TUdpClient::CloseSocket() {

@@ -28,9 +28,9 @@
 #include "trace/paths/PathHistory.h"
 #include "trace/paths/PathLog.h"
 #include "trace/paths/PathLogFollower.h"
+#include "trace/paths/PathRecord.h"
 #include "trace/paths/PathVerdict.h"
 #include "trace/paths/RouteChanges.h"
-#include "trace/paths/PathRecord.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const RouteChange& change : changes) {
     Check(change.start <= change.end);
-    Check(!SameRoute(change.before, change.after));
+    Check(!change.after.empty());
     CheckJson([&](vq::text::JsonWriter& json) { WriteRouteChange(json, change, labels); });
     Check(!RouteChangeRow(change, labels).empty());
   }

@@ -23,9 +23,9 @@ trace::PathRecord SampleTrace() {
   record.address = "203.0.113.10";
   record.trigger = trace::PathTrigger::LocationLoss;
   record.reached = true;
-  record.hops = {{1, "192.168.7.1", {0.25, 0.5, 12.346}},
-                 {2, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}},
-                 {3, "203.0.113.10", {20.0, std::nullopt, 21.5}}};
+  record.hops = {{1, "192.168.7.1", {0.25, 0.5, 12.346}, std::nullopt},
+                 {2, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+                 {3, "203.0.113.10", {20.0, std::nullopt, 21.5}, std::nullopt}};
   return record;
 }
 

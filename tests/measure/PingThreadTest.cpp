@@ -71,9 +71,11 @@ TEST(PauseAfterProbe, CountsFromTheAnswerNotFromTheWakeUp) {
 TEST(ProbeOnce, FailuresThrowBeforeAnythingIsMeasured) {
   TUdpClient client;
   EXPECT_THROW(ProbeOnce(test::UnresolvableHost(), client), ESocketError);
-  if (test::Loopback().portUnreachableReported) {
-    EXPECT_THROW(ProbeOnce(test::UnusedLoopbackHost(), client), ESocketError);
-  }
+  // A port-unreachable is no failure of the probe: it waits its window for the datagram.
+  const std::int64_t start = MonotonicNowNs();
+  const ProbeMeasurement refused = ProbeOnce(test::UnusedLoopbackHost(), client);
+  EXPECT_FALSE(refused.answered);
+  EXPECT_GE(MonotonicNowNs() - start, ReceiveTimeoutMs * 1'000'000LL);
 }
 
 // Each mode of the server, and what a worker probing it writes to its row.
@@ -136,9 +138,9 @@ TEST(TPing, UnreachableLocationsCountAsDropsAndKeepBeingProbed) {
 }
 
 TEST(TPing, AFailingLocationIsProbedOncePerSlot) {
-  // Nothing listens there: each probe fails at once (or, where the system does not report the
-  // port-unreachable, its wait runs out). Either way probe n starts no earlier than n slots
-  // and pauses after the first, so the count seen at any time has an exact upper bound.
+  // Nothing listens there: each probe's wait runs out (the port-unreachable does not end it),
+  // so probe n starts no earlier than n slots and pauses after the first, and the count seen
+  // at any time has an exact upper bound.
   constexpr std::int64_t cycleNs = (ReceiveTimeoutMs + ProbePauseMs) * 1'000'000LL;
   MeasurementBoard board;
   const std::int64_t launchedAt = MonotonicNowNs();

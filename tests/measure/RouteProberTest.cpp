@@ -1,6 +1,6 @@
-#include "measure/RouteProber.h"
 #include "measure/PingThread.h"
 #include "measure/RouteFields.h"
+#include "measure/RouteProber.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +46,14 @@ TEST(RouteProber, AServerOnThisMachineIsItsOwnFirstHop) {
   // answer came (a few milliseconds apart); later rounds stop at the server's hop.
   EXPECT_GE(server.Received(), RouteRounds);
   EXPECT_LE(server.Received(), RouteRounds + TtlsPastLastAnswer - 1);
-  const std::vector<unsigned char> poke(
+  // ... but for its time-stamp field (bytes 4 to 7), which numbers the probes.
+  std::vector<unsigned char> poke(
       reinterpret_cast<const unsigned char*>(PokeFrame.data()),
       reinterpret_cast<const unsigned char*>(PokeFrame.data()) + PokeFrame.size());
-  EXPECT_EQ(server.LastRequest(), poke);
+  std::vector<unsigned char> request = server.LastRequest();
+  ASSERT_EQ(request.size(), poke.size());
+  std::fill(request.begin() + 4, request.begin() + 8, 0);
+  EXPECT_EQ(request, poke);
 }
 
 TEST(RouteProber, ASilentServerIsProbedFivePastTheLastAnswerForThreeFullWaits) {

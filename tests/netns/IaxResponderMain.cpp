@@ -1,7 +1,7 @@
 // An IAX2 server stand-in for the server's namespace: answers every datagram on ADDRESS port
-// 4569 with a 12-byte answer (after DELAY_MS), until SIGTERM or SIGINT, then prints how many it
-// answered. The test support's responder keeps to loopback; this one serves an address of a
-// namespace that the case itself made.
+// 4569 with a 12-byte answer (each DELAY_MS after it came, whatever else is waiting), until
+// SIGTERM or SIGINT, then prints how many it answered. The test support's responder keeps to
+// loopback; this one serves an address of a namespace that the case itself made.
 //   vq_iax_responder ADDRESS [DELAY_MS]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,12 +9,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -54,18 +56,35 @@ int main(int argc, char** argv) {
   // A PONG full frame: source call 0 with the full-frame bit, control frame, subclass 3.
   const std::array<unsigned char, 12> pong{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x06, 0x03};
   int answered = 0;
+  using Clock = std::chrono::steady_clock;
+  struct Due {
+    Clock::time_point at;
+    sockaddr_in peer;
+    socklen_t length;
+  };
+  std::deque<Due> waiting;  // in arrival order, so in the order they fall due
   while (!stopping.load()) {
+    int waitMs = 200;
+    if (!waiting.empty()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(waiting.front().at - Clock::now());
+      waitMs = static_cast<int>(std::max<long long>(0, left.count()));
+    }
     pollfd watch{fd, POLLIN, 0};
-    if (poll(&watch, 1, 200) <= 0) continue;
-    std::array<unsigned char, 2048> request;
-    sockaddr_in peer{};
-    socklen_t peerLength = sizeof peer;
-    if (recvfrom(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&peer),
-                 &peerLength) < 0)
-      continue;
-    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds{delayMs});
-    sendto(fd, pong.data(), pong.size(), 0, reinterpret_cast<const sockaddr*>(&peer), peerLength);
-    ++answered;
+    if (poll(&watch, 1, waitMs) > 0) {
+      std::array<unsigned char, 2048> request;
+      Due due{Clock::now() + std::chrono::milliseconds{delayMs}, {}, sizeof(sockaddr_in)};
+      if (recvfrom(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&due.peer),
+                   &due.length) >= 0)
+        waiting.push_back(due);
+    }
+    while (!waiting.empty() && waiting.front().at <= Clock::now()) {
+      const Due& due = waiting.front();
+      sendto(fd, pong.data(), pong.size(), 0, reinterpret_cast<const sockaddr*>(&due.peer),
+             due.length);
+      ++answered;
+      waiting.pop_front();
+    }
   }
   close(fd);
   std::fprintf(stderr, "answered %d\n", answered);

@@ -8,7 +8,11 @@ command line then run over them.
 import json
 import sys
 
-FIELDS = ["time", "location", "host", "address", "trigger", "protocol", "reached", "hops"]
+FIELDS = ["time", "location", "host", "address", "trigger", "protocol", "reached", "answer", "hops",
+          "unmatched"]
+# Written only where they say something.
+OPTIONAL = {"answer", "unmatched"}
+HOP_FIELDS = ["ttl", "address", "rtt_ms", "answer"]
 
 
 def fail(message):
@@ -26,16 +30,23 @@ def read(path):
     traces = []
     for number, raw in enumerate(data.split(b"\n")[:-1], 1):
         trace = json.loads(raw.decode("utf-8"))
-        if list(trace.keys()) != FIELDS:
-            fail("line %d: fields %s" % (number, list(trace.keys())))
+        keys = list(trace.keys())
+        if keys != [f for f in FIELDS if f in keys] or set(FIELDS) - set(keys) - OPTIONAL:
+            fail("line %d: fields %s" % (number, keys))
+        if ("answer" in trace) != trace["reached"]:
+            fail("line %d: reached %s, answer %s" % (number, trace["reached"], trace.get("answer")))
         if trace["trigger"] not in ("schedule", "location_loss", "local_outage"):
             fail("line %d: trigger %s" % (number, trace["trigger"]))
+        # A TTL answered by several routers: once per address.
         ttls = [hop["ttl"] for hop in trace["hops"]]
-        if ttls != sorted(set(ttls)) or (ttls and ttls[0] != 1):
-            fail("line %d: TTLs %s" % (number, ttls))
+        entries = [(hop["ttl"], hop["address"]) for hop in trace["hops"]]
+        if ttls != sorted(ttls) or len(set(entries)) != len(entries) or (ttls and ttls[0] != 1) \
+                or (ttls and sorted(set(ttls)) != list(range(1, ttls[-1] + 1))):
+            fail("line %d: TTLs %s" % (number, entries))
         for hop in trace["hops"]:
-            if list(hop.keys()) != ["ttl", "address", "rtt_ms"]:
-                fail("line %d: hop fields %s" % (number, list(hop.keys())))
+            keys = list(hop.keys())
+            if keys != HOP_FIELDS[:3] and keys != HOP_FIELDS:
+                fail("line %d: hop fields %s" % (number, keys))
             answered = [r for r in hop["rtt_ms"] if r is not None]
             if (hop["address"] is None) != (not answered):
                 fail("line %d: hop %d has address %s and answers %s"
@@ -65,6 +76,17 @@ def answers(traces, ttl):
 
 def path(trace):
     return [hop["address"] for hop in trace["hops"]]
+
+
+def credited(traces, ttl):
+    # Answers per address at a TTL, over all traces.
+    counts = {}
+    for t in traces:
+        for hop in t["hops"]:
+            if hop["ttl"] == ttl and hop["address"] is not None:
+                answered = len([r for r in hop["rtt_ms"] if r is not None])
+                counts[hop["address"]] = counts.get(hop["address"], 0) + answered
+    return counts
 
 
 def silent_after(traces, answered):
@@ -127,12 +149,13 @@ def main():
             fail("no trace after the cut")
         silent_after(traces[1:], answered)
     elif check == "route-change":
-        # route-change H BEFORE AFTER: two traces, both reached, hop H moved from BEFORE to AFTER.
+        # route-change H BEFORE AFTER: traces that all reached, hop H at BEFORE in the first and
+        # AFTER in every later one.
         ttl, before, after = int(args[0]), args[1], args[2]
-        if len(traces) != 2 or not all(t["reached"] for t in traces):
+        if len(traces) < 2 or not all(t["reached"] for t in traces):
             fail("%d traces, reached %s" % (len(traces), [t["reached"] for t in traces]))
         seen = [hop_of(t, ttl)["address"] for t in traces]
-        if seen != [before, after]:
+        if seen != [before] + [after] * (len(traces) - 1):
             fail("hop %d was %s" % (ttl, seen))
     elif check == "program":
         # program SCHEDULED LOST HOPS: the measuring program's own path log of the namespace run
@@ -154,6 +177,41 @@ def main():
         silent = [t for t in local if all(hop["address"] is None for hop in t["hops"])]
         if not silent or any(t["reached"] for t in silent):
             fail("no local_outage trace in which nothing answered: %s" % local)
+    elif check == "balanced":
+        # balanced TTL ADDRESS=COUNT...: every trace reached the server; at TTL, the answers
+        # credited to each ADDRESS are the COUNT its router sent (seen in its own namespace),
+        # and no other address answered there.
+        ttl = int(args[0])
+        expected = dict((a, int(n)) for a, n in (arg.split("=") for arg in args[1:]))
+        if not all(t["reached"] and t["answer"] == "datagram" for t in traces):
+            fail("not every trace reached the server")
+        if credited(traces, ttl) != {a: n for a, n in expected.items() if n}:
+            fail("hop %d credited %s, the routers sent %s" % (ttl, credited(traces, ttl), expected))
+        if sum(1 for n in expected.values() if n) < 2:
+            fail("one router took every flow: %s" % expected)
+    elif check == "reached-then-not":
+        # reached-then-not: the first trace reached the server, none of the others did.
+        if not traces[0]["reached"] or len(traces) < 2 or any(t["reached"] for t in traces[1:]):
+            fail("reached: %s" % [t["reached"] for t in traces])
+    elif check == "unmatched":
+        # unmatched: some trace ignored answers that quoted no probe of it.
+        if not any(t.get("unmatched", 0) > 0 for t in traces):
+            fail("no trace counted an unmatched answer")
+    elif check == "host-answers":
+        # host-answers H: every trace reached the server's host at hop H, by its port-unreachable.
+        hop = int(args[0])
+        for t in traces:
+            if not t["reached"] or t["answer"] != "port_unreachable" or t["hops"][-1]["ttl"] != hop:
+                fail("trace %s" % t)
+            last = t["hops"][-1]
+            if last["address"] != t["address"] or last.get("answer") != "port_unreachable":
+                fail("the host's hop is %s" % last)
+    elif check == "refused":
+        # refused ADDRESS ANSWER: not reached, and ADDRESS answered some TTL with ANSWER.
+        for t in traces:
+            if t["reached"] or not any(h["address"] == args[0] and h.get("answer") == args[1]
+                                       for h in t["hops"]):
+                fail("trace %s" % t)
     else:
         fail("unknown check " + check)
 

@@ -64,25 +64,76 @@ pathnet_up() {
   ip -n "$(pathnet_ns r4)" route add default via 198.51.100.14
   ip -n "$(pathnet_ns r3)" route add default via 198.51.100.5
   ip -n "$(pathnet_ns server)" route add default via 203.0.113.1
+  pathnet_start_responders
+  # The hosts file the program sees in the user's namespace: every location on its own server.
+  local i
+  for i in "${!PATHNET_HOSTS[@]}"; do
+    echo "${PATHNET_SERVERS[$i]} ${PATHNET_HOSTS[$i]}.iax.velquor.net"
+  done > "$PATHNET_WORK/hosts"
+}
+
+# pathnet_start_responders [DELAY_MS]: the server's seven responders, answering after DELAY_MS.
+pathnet_start_responders() {
+  local address _
   PATHNET_RESPONDERS=()
   for address in "${PATHNET_SERVERS[@]}"; do
+    rm -f "$PATHNET_WORK/responder-$address.out"
     # Not through pathnet_in: $! must be the responder itself, not a subshell around it.
-    ip netns exec "$(pathnet_ns server)" "$PATHNET_BIN/vq_iax_responder" "$address" \
+    ip netns exec "$(pathnet_ns server)" "$PATHNET_BIN/vq_iax_responder" "$address" ${1:-} \
       > "$PATHNET_WORK/responder-$address.out" 2> "$PATHNET_WORK/responder-$address.log" &
     PATHNET_RESPONDERS+=($!)
   done
-  local _
   for address in "${PATHNET_SERVERS[@]}"; do
     for _ in $(seq 100); do
       grep -q listening "$PATHNET_WORK/responder-$address.out" 2>/dev/null && break
       sleep 0.05
     done
   done
-  # The hosts file the program sees in the user's namespace: every location on its own server.
-  local i
-  for i in "${!PATHNET_HOSTS[@]}"; do
-    echo "${PATHNET_SERVERS[$i]} ${PATHNET_HOSTS[$i]}.iax.velquor.net"
-  done > "$PATHNET_WORK/hosts"
+}
+
+# pathnet_stop_responder: the first server's responder ends; its host stays up and refuses the
+# port.
+pathnet_stop_responder() {
+  kill "${PATHNET_RESPONDERS[0]}"
+  wait "${PATHNET_RESPONDERS[0]}" 2>/dev/null || true
+}
+
+# pathnet_ecmp: r1 shares the way to the servers between r2 and r4 per flow (addresses and
+# ports), as the Internet's routers do.
+pathnet_ecmp() {
+  pathnet_in r1 sysctl -qw net.ipv4.fib_multipath_hash_policy=1
+  ip -n "$(pathnet_ns r1)" route replace default nexthop via 198.51.100.2 nexthop via 198.51.100.10
+}
+
+# pathnet_count_time_exceeded ROUTER / pathnet_time_exceeded_sent ROUTER: counts the "time
+# exceeded" errors ROUTER sends, as its own namespace sees them.
+pathnet_count_time_exceeded() {
+  pathnet_in "$1" nft -f - <<NFT
+table ip vqcount {
+  chain output { type filter hook output priority 0; icmp type time-exceeded counter; }
+}
+NFT
+}
+pathnet_time_exceeded_sent() {
+  pathnet_in "$1" nft list table ip vqcount | awk '/counter packets/ { print $(NF-2) }'
+}
+
+# pathnet_refuse ROUTER: ROUTER refuses to forward anything, with "administratively prohibited".
+pathnet_refuse() {
+  pathnet_in "$1" nft -f - <<NFT
+table ip vqrefuse {
+  chain forward { type filter hook forward priority 0; reject with icmp type admin-prohibited; }
+}
+NFT
+}
+
+# pathnet_quiet_r1: the first router sends no "time exceeded" of its own.
+pathnet_quiet_r1() {
+  pathnet_in r1 nft -f - <<NFT
+table ip vqquiet {
+  chain output { type filter hook output priority 0; ip saddr 192.168.7.1 icmp type time-exceeded drop; }
+}
+NFT
 }
 
 # pathnet_down_responders: stops the responders; each says in responder-ADDRESS.log how many

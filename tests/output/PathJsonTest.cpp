@@ -12,9 +12,9 @@
 
 #include "output/VerdictWords.h"
 #include "text/Utf8.h"
+#include "trace/log/TraceColumns.h"
 #include "trace/paths/PathLog.h"
 #include "trace/paths/SummaryPaths.h"
-#include "trace/log/TraceColumns.h"
 
 namespace vq::output {
 namespace {
@@ -76,13 +76,39 @@ std::string Written(const trace::IncidentPath& path) {
 
 TEST(PathJsonTest, AnIncidentsPathIsWrittenAsNlohmannWritesIt) {
   std::vector<trace::IncidentPath> paths(5);
-  paths[0].verdict = {trace::PathVerdictKind::Unknown, 0, {}, {}, 0, false, {}};
-  paths[1].verdict = {trace::PathVerdictKind::Server, 9, "203.0.113.56", 9, 100.0 / 3, false, {5}};
+  paths[0].verdict = {
+      trace::PathVerdictKind::Unknown, 0, {}, {}, 0, false, {}, std::nullopt, false};
+  paths[1].verdict = {trace::PathVerdictKind::Server,
+                      9,
+                      "203.0.113.56",
+                      9,
+                      100.0 / 3,
+                      false,
+                      {5},
+                      std::nullopt,
+                      false};
   paths[1].traces = {4};
-  paths[2].verdict = {trace::PathVerdictKind::OnTheWay, 6, "198.51.100.60", {}, 100, true, {2, 3}};
+  paths[2].verdict = {trace::PathVerdictKind::OnTheWay,
+                      6,
+                      "198.51.100.60",
+                      {},
+                      100,
+                      true,
+                      {2, 3},
+                      std::nullopt,
+                      false};
   paths[2].traces = {1, 2, 3, 7};
-  paths[3].verdict = {trace::PathVerdictKind::LocalNetwork, 1, {}, 12, 0.04, true, {}};
-  paths[4].verdict = {trace::PathVerdictKind::Clean, 0, "a \"quoted\" \\ name", {}, 7, false, {}};
+  paths[3].verdict = {
+      trace::PathVerdictKind::LocalNetwork, 1, {}, 12, 0.04, true, {}, std::nullopt, false};
+  paths[4].verdict = {trace::PathVerdictKind::Clean,
+                      0,
+                      "a \"quoted\" \\ name",
+                      {},
+                      7,
+                      false,
+                      {},
+                      std::nullopt,
+                      false};
   for (const trace::IncidentPath& path : paths)
     EXPECT_EQ(Written(path), NlohmannIncidentPath(path));
 
@@ -96,7 +122,8 @@ TEST(PathJsonTest, AnIncidentsPathIsWrittenAsNlohmannWritesIt) {
 // every tenth a loss can be, and losses of any number of probes.
 TEST(PathJsonTest, LossesMatchNlohmannsShortestForm) {
   trace::IncidentPath path;
-  path.verdict = {trace::PathVerdictKind::OnTheWay, 3, "198.51.100.9", 9, 0, false, {}};
+  path.verdict = {
+      trace::PathVerdictKind::OnTheWay, 3, "198.51.100.9", 9, 0, false, {}, std::nullopt, false};
   for (int tenths = 0; tenths <= 1000; ++tenths) {
     path.verdict.lossPct = tenths / 10.0;
     ASSERT_EQ(Written(path), NlohmannIncidentPath(path)) << tenths;

@@ -94,17 +94,12 @@ TEST(UdpClient, SilenceAndStrangersRunTheWaitOut) {
   }
 }
 
-TEST(UdpClient, ClosedPortIsNeverAnAnswer) {
-  try {
-    const Exchange exchange = SendAndWait(test::UnusedLoopbackHost(), 500ms);
-    // Where the system does not fail the wait for the ICMP port-unreachable (Wine does not
-    // wake it), the wait runs out instead: a drop either way.
-    EXPECT_FALSE(test::Loopback().portUnreachableReported) << "a refusal looked like silence";
-    EXPECT_FALSE(exchange.result.received);
-    EXPECT_GE(exchange.waitedMs, 500);
-  } catch (const ESocketError& error) {
-    EXPECT_EQ(error.ErrorCode(), test::Loopback().portUnreachableError);
-  }
+TEST(UdpClient, AClosedPortsRefusalNeitherAnswersNorEndsTheWait) {
+  // The port-unreachable (reported or not, as under Wine) could come from anyone: the wait
+  // runs its length and sees no datagram.
+  const Exchange exchange = SendAndWait(test::UnusedLoopbackHost(), 500ms);
+  EXPECT_FALSE(exchange.result.received);
+  EXPECT_GE(exchange.waitedMs, 500);
 }
 
 TEST(UdpClient, EveryConnectOpensAFreshSocket) {

@@ -47,7 +47,10 @@ class PathsCommandTest : public ::testing::Test {
                   line(Silent, false, "Location CEU-5", "2026-12-16T09:10:11+01:00") +
                   line(SlowAt3, true, "Location Nordic-7", "2026-12-16T09:15:02+01:00") +
                   line(OtherRoute, true, "Location CEU-5", "2026-12-16T09:20:00+01:00") +
-                  line(OtherRoute, true, OddLabel, "2026-12-16T09:21:00+01:00"));
+                  line(OtherRoute, true, OddLabel, "2026-12-16T09:21:00+01:00") +
+                  // A second trace on each new route: the change is confirmed.
+                  line(OtherRoute, true, "Location CEU-5", "2026-12-16T09:20:30+01:00") +
+                  line(OtherRoute, true, OddLabel, "2026-12-16T09:21:30+01:00"));
   }
 
   using Outcome = TraceOutcome;
@@ -71,7 +74,7 @@ TEST_F(PathsCommandTest, JsonCarriesWhereEachIncidentHappened) {
   WritePaths();
   const Json summary = SummaryJson();
   EXPECT_EQ(summary["paths_file"], PathsPath());
-  EXPECT_EQ(summary["paths_traces"], 8);
+  EXPECT_EQ(summary["paths_traces"], 10);
   EXPECT_EQ(summary["paths_skipped_lines"], 1);
   const Json& incidents = summary["incidents"];
 
@@ -141,7 +144,7 @@ TEST_F(PathsCommandTest, TextListsWhereAndRouteChanges) {
     if (line.find("route change") != std::string::npos && change.empty()) change = line;
   }
   EXPECT_NE(header.find("Where"), std::string::npos);
-  EXPECT_NE(run.out.find("Path log: " + PathsPath() + ", 8 traces, 1 lines skipped\n"),
+  EXPECT_NE(run.out.find("Path log: " + PathsPath() + ", 10 traces, 1 lines skipped\n"),
             std::string::npos);
   EXPECT_NE(local.find("your own network \u2014 the router at 192.168.1.1"), std::string::npos)
       << local;
@@ -153,23 +156,23 @@ TEST_F(PathsCommandTest, PathsPerLocation) {
   WritePaths();
   const Outcome all = Trace({"--paths"});
   ASSERT_EQ(all.status, 0) << all.err;
-  EXPECT_NE(all.out.find("8 traces in the range; lines skipped: 1"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("10 traces in the range; lines skipped: 1"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("Location Nordic-7"), std::string::npos);
 
   const Outcome one = Trace({"--paths", "--location", "ceu-5"});
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out.find("Nordic-7"), std::string::npos) << one.out;
-  // Four traces, two of them cut off from the first hop: a third of each hop's probes lost.
+  // Five traces, two of them cut off from the first hop: two fifths of each hop's probes lost.
   for (const char* row :
        {"1  192.168.1.1", "2  100.64.0.1", "3  198.51.100.9, 198.51.100.77", "4  203.0.113.50"}) {
     EXPECT_NE(one.out.find(row), std::string::npos) << row << "\n" << one.out;
   }
   EXPECT_NE(
-      one.out.find("1  192.168.1.1                    50.0      0.4        0.8       1.0      12"),
+      one.out.find("1  192.168.1.1                    40.0      0.4        1.0       1.0      15"),
       std::string::npos)
       << one.out;
   EXPECT_NE(
-      one.out.find("4  203.0.113.50                   50.0     20.0       20.0      22.0      12"),
+      one.out.find("4  203.0.113.50                   40.0     20.0       20.0      22.0      15"),
       std::string::npos)
       << one.out;
   EXPECT_EQ(one.out.find("    5  "), std::string::npos) << one.out;
@@ -177,7 +180,7 @@ TEST_F(PathsCommandTest, PathsPerLocation) {
   EXPECT_NE(one.out.find("Route changes: 1"), std::string::npos) << one.out;
 
   const Outcome window = Trace({"--paths", "--location", "CEU-5", "--from", "2026-12-16T09:15"});
-  EXPECT_NE(window.out.find("1 trace, 1 reached"), std::string::npos) << window.out;
+  EXPECT_NE(window.out.find("2 traces, 2 reached"), std::string::npos) << window.out;
   EXPECT_NE(window.out.find("Route changes: 1"), std::string::npos) << window.out;
   EXPECT_NE(Trace({"--paths", "--location", "Mars-1"}).out.find("No trace of Mars-1."),
             std::string::npos);

@@ -46,7 +46,8 @@ class PathViewTest : public ::testing::Test {
                         Line(Silent, false, "Centre C", "2026-12-14T09:10:05+01:00", outage) +
                         Line(Silent, false, "North A", "2026-12-14T09:10:15+01:00", outage) +
                         Line(Silent, false, MarkupLabel, "2026-12-14T09:10:25+01:00", outage) +
-                        Line(OtherRoute, true, "Centre C", "2026-12-14T09:30:00+01:00"));
+                        Line(OtherRoute, true, "Centre C", "2026-12-14T09:30:00+01:00") +
+                        Line(OtherRoute, true, "Centre C", "2026-12-14T09:31:00+01:00"));
     std::optional<std::string> named;
     if (elsewhere) {
       named = (dir_.Path() / "named.jsonl").string();
@@ -100,9 +101,13 @@ TEST_F(PathViewTest, RouteChangesAreMarkedOnTheLineAsTheyComeIn) {
   EXPECT_NEAR(chart->RouteChangeMarks(2).front().y(), loggen::BaseLatencyMs[2], 2.5);
   for (int k : {0, 1, 3, 4, 5, 6}) EXPECT_TRUE(chart->RouteChangeMarks(k).isEmpty()) << k;
 
-  // Back on the first route ten minutes on, written while the window is open.
+  // A third route ten minutes on, written while the window is open.
+  const std::vector<std::string> third = {"192.168.1.1 1 1 1", "100.64.0.1 5 5 5",
+                                          "198.51.100.99 10 10 10", "203.0.113.50 20 20 20"};
   test::WriteFile(dir_.Path() / trace::PathLogFileName,
-                  Line(test::CleanRoute(), true, "Centre C", "2026-12-14T09:40:00+01:00"), true);
+                  Line(third, true, "Centre C", "2026-12-14T09:40:00+01:00") +
+                      Line(third, true, "Centre C", "2026-12-14T09:41:00+01:00"),
+                  true);
   window_.ReadOn();
   ASSERT_TRUE(test::ProcessUntil([&] { return chart->RouteChangeMarks(2).size() == 2; }));
   EXPECT_EQ(chart->RouteChangeMarks(2).back().x(), static_cast<qreal>(change + 600));

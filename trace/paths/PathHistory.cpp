@@ -29,6 +29,17 @@ bool Locates(PathVerdictKind kind) {
          kind == PathVerdictKind::Server;
 }
 
+// A port-unreachable "from the server" at a TTL short of the route's known length came from
+// nearer by: forged, since a router does not speak for the server's address. Only the
+// server's datagram or its host's answer at or past that length reached it.
+void DoubtNearerHost(PathTrace& trace, const PathTrace* lastReached) {
+  if (!trace.reached || trace.answer != ServerAnswer::PortUnreachable || lastReached == nullptr)
+    return;
+  if (ServerHopOf(trace) >= ServerHopOf(*lastReached)) return;
+  trace.reached = false;
+  trace.answer.reset();
+}
+
 }  // namespace
 
 std::size_t PathHistory::Append(std::vector<PathTrace> more) {
@@ -52,6 +63,7 @@ std::size_t PathHistory::Append(std::vector<PathTrace> more) {
   for (std::size_t i = from; i < traces_.size(); ++i) {
     const auto found = lastReachedOf_.find(traces_[i].location);
     lastReached_.push_back(found == lastReachedOf_.end() ? NoTrace : found->second);
+    DoubtNearerHost(traces_[i], LastReachedBefore(i));
     verdicts_.push_back(JudgeLoss(traces_[i], LastReachedBefore(i)));
     if (traces_[i].reached) lastReachedOf_.insert_or_assign(traces_[i].location, i);
   }

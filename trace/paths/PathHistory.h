@@ -20,7 +20,8 @@ namespace vq::trace {
 inline constexpr LocalSeconds TraceGraceSeconds = IncidentJoinSeconds;
 
 // The path log's traces in time order, each judged once against the last earlier trace of
-// its location that reached the server.
+// its location that reached the server. A trace that says its server's host answered, at a
+// TTL short of the route that earlier trace knew, is taken as not reached.
 class PathHistory {
  public:
   PathHistory() = default;

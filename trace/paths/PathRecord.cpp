@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "text/JsonWriter.h"
@@ -68,6 +69,11 @@ std::optional<PathHop> HopOf(const Json& entry) {
     if (!hop.address) return std::nullopt;
     hop.rttMs.emplace_back(ms);
   }
+  if (const auto answer = entry.find("answer"); answer != entry.end()) {
+    if (!answer->is_string()) return std::nullopt;
+    hop.answer = HopAnswerNamed(answer->get_ref<const std::string&>());
+    if (!hop.answer || !hop.address) return std::nullopt;
+  }
   return hop;
 }
 
@@ -93,6 +99,42 @@ std::optional<PathTrigger> PathTriggerNamed(std::string_view name) {
   return std::nullopt;
 }
 
+const char* HopAnswerName(HopAnswer answer) {
+  switch (answer) {
+    case HopAnswer::PortUnreachable:
+      return "port_unreachable";
+    case HopAnswer::HostUnreachable:
+      return "host_unreachable";
+    case HopAnswer::NetUnreachable:
+      return "net_unreachable";
+    case HopAnswer::AdminProhibited:
+      return "admin_prohibited";
+    case HopAnswer::Other:
+      return "unreachable";
+  }
+  return "";
+}
+
+std::optional<HopAnswer> HopAnswerNamed(std::string_view name) {
+  for (const HopAnswer answer :
+       {HopAnswer::PortUnreachable, HopAnswer::HostUnreachable, HopAnswer::NetUnreachable,
+        HopAnswer::AdminProhibited, HopAnswer::Other}) {
+    if (name == HopAnswerName(answer)) return answer;
+  }
+  return std::nullopt;
+}
+
+const char* ServerAnswerName(ServerAnswer answer) {
+  return answer == ServerAnswer::Datagram ? "datagram" : "port_unreachable";
+}
+
+std::optional<ServerAnswer> ServerAnswerNamed(std::string_view name) {
+  for (const ServerAnswer answer : {ServerAnswer::Datagram, ServerAnswer::PortUnreachable}) {
+    if (name == ServerAnswerName(answer)) return answer;
+  }
+  return std::nullopt;
+}
+
 std::string WritePathLine(const PathRecord& record) {
   std::string line;
   text::JsonWriter json(line);
@@ -110,9 +152,9 @@ std::string WritePathLine(const PathRecord& record) {
       .Key("protocol")
       .String(record.icmp ? IcmpName : UdpName)
       .Key("reached")
-      .Bool(record.reached)
-      .Key("hops")
-      .BeginArray();
+      .Bool(record.reached);
+  if (record.answer) json.Key("answer").String(ServerAnswerName(*record.answer));
+  json.Key("hops").BeginArray();
   for (const PathHop& hop : record.hops) {
     json.BeginObject().Key("ttl").Number(hop.ttl).Key("address").StringOrNull(hop.address);
     json.Key("rtt_ms").BeginArray();
@@ -124,9 +166,13 @@ std::string WritePathLine(const PathRecord& record) {
         json.Null();
       }
     }
-    json.EndArray().EndObject();
+    json.EndArray();
+    if (hop.answer) json.Key("answer").String(HopAnswerName(*hop.answer));
+    json.EndObject();
   }
-  json.EndArray().EndObject();
+  json.EndArray();
+  if (record.unmatched > 0) json.Key("unmatched").Number(record.unmatched);
+  json.EndObject();
   return line;
 }
 
@@ -157,6 +203,17 @@ std::optional<PathRecord> ParsePathLine(std::string_view line) {
   const auto reached = root.find("reached");
   if (reached == root.end() || !reached->is_boolean()) return std::nullopt;
   record.reached = reached->get<bool>();
+  if (const auto answer = root.find("answer"); answer != root.end()) {
+    if (!answer->is_string()) return std::nullopt;
+    record.answer = ServerAnswerNamed(answer->get_ref<const std::string&>());
+    if (!record.answer || !record.reached) return std::nullopt;
+  }
+  if (const auto unmatched = root.find("unmatched"); unmatched != root.end()) {
+    if (!unmatched->is_number_unsigned()) return std::nullopt;
+    const auto count = unmatched->get<std::uint64_t>();
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    record.unmatched = static_cast<int>(count);
+  }
   const auto hops = root.find("hops");
   if (hops == root.end() || !hops->is_array()) return std::nullopt;
   for (const Json& entry : *hops) {

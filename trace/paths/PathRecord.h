@@ -17,6 +17,20 @@ enum class PathTrigger { Schedule, LocationLoss, LocalOutage };
 const char* PathTriggerName(PathTrigger trigger);
 std::optional<PathTrigger> PathTriggerNamed(std::string_view name);
 
+// How a hop answered instead of passing the probe on, where it did: a router's or the server
+// host's ICMP "unreachable" of one kind. A plain "time exceeded" (and the server's own datagram)
+// is no such answer. The path log's names: "port_unreachable", "host_unreachable",
+// "net_unreachable", "admin_prohibited", "unreachable".
+enum class HopAnswer { PortUnreachable, HostUnreachable, NetUnreachable, AdminProhibited, Other };
+const char* HopAnswerName(HopAnswer answer);
+std::optional<HopAnswer> HopAnswerNamed(std::string_view name);
+
+// Which part of the server answered a trace that reached it: the telephony service with its
+// datagram ("datagram"), or only its host, with a port-unreachable ("port_unreachable").
+enum class ServerAnswer { Datagram, PortUnreachable };
+const char* ServerAnswerName(ServerAnswer answer);
+std::optional<ServerAnswer> ServerAnswerNamed(std::string_view name);
+
 // One TTL's answers from one address; a TTL answered by several routers appears once per
 // address. `rttMs` holds one entry per probe sent, empty where none answered.
 struct PathHop {
@@ -24,6 +38,8 @@ struct PathHop {
   // As the log writes it, a dotted IPv4 address; none: nothing answered at this TTL.
   std::optional<std::string> address;
   std::vector<std::optional<double>> rttMs;
+  // Written only where it is one; lines without it read as before.
+  std::optional<HopAnswer> answer;
 
   bool operator==(const PathHop&) const = default;
 };
@@ -37,9 +53,14 @@ struct PathRecord {
   std::string host;
   std::string address;  // the server's
   PathTrigger trigger = PathTrigger::Schedule;
-  bool icmp = false;          // the probes were ICMP echoes rather than UDP
-  bool reached = false;       // the server itself answered
+  bool icmp = false;     // the probes were ICMP echoes rather than UDP
+  bool reached = false;  // the server itself answered
+  // How, where the trace says (older lines do not): written beside `reached` when set.
+  std::optional<ServerAnswer> answer;
   std::vector<PathHop> hops;  // ordered by TTL
+  // ICMP errors that named the trace's flow but no probe of it: ignored, and written only
+  // where there were some.
+  int unmatched = 0;
 
   bool operator==(const PathRecord&) const = default;
 };

@@ -5,10 +5,8 @@
 #include <charconv>
 
 namespace vq::trace {
-namespace {
 
-// The TTL at which the server itself answered: its own address, or else the last answer.
-int ServerHop(const PathTrace& trace) {
+int ServerHopOf(const PathTrace& trace) {
   int last = 0;
   for (const PathHop& hop : trace.hops) {
     const bool answered = std::any_of(hop.rttMs.begin(), hop.rttMs.end(),
@@ -18,6 +16,35 @@ int ServerHop(const PathTrace& trace) {
     last = std::max(last, hop.ttl);
   }
   return last;
+}
+
+namespace {
+
+int ServerHop(const PathTrace& trace) {
+  return ServerHopOf(trace);
+}
+
+// The first hop that refused the traffic, and how: a router's "unreachable" of any kind, the
+// server's host's too but for its port-unreachable (that is the host answering). The router
+// is placed where its address first answered, which may be a TTL before its refusal: the
+// probe whose TTL ran out there never met its filter.
+struct RefusingHop {
+  int hop;
+  std::string address;
+  HopAnswer answer;
+};
+
+std::optional<RefusingHop> Refusal(const PathTrace& trace) {
+  for (const PathHop& hop : trace.hops) {
+    if (!hop.answer || !hop.address) continue;
+    if (*hop.answer == HopAnswer::PortUnreachable && *hop.address == trace.address) continue;
+    int at = hop.ttl;
+    for (const PathHop& earlier : trace.hops) {
+      if (earlier.ttl < at && earlier.address == hop.address) at = earlier.ttl;
+    }
+    return RefusingHop{at, *hop.address, *hop.answer};
+  }
+  return std::nullopt;
 }
 
 const HopFigures* AtTtl(const std::vector<HopFigures>& hops, int ttl) {
@@ -126,6 +153,23 @@ std::vector<HopFigures> HopsOf(const PathTrace& trace) {
 PathVerdict JudgeLoss(const PathTrace& trace, const PathTrace* lastReached) {
   const KnownRoute known = RouteOf(lastReached);
   const std::vector<HopFigures> hops = HopsOf(trace);
+  if (trace.reached && trace.answer == ServerAnswer::PortUnreachable) {
+    PathVerdict verdict;
+    verdict.kind = PathVerdictKind::Server;
+    verdict.hop = ServerHop(trace);
+    verdict.hopsTotal = verdict.hop;
+    verdict.address = trace.address;
+    verdict.lossPct = 100;
+    verdict.serviceDown = true;
+    return verdict;
+  }
+  if (const auto refusal = trace.reached ? std::nullopt : Refusal(trace)) {
+    PathVerdict verdict = Place(refusal->hop, 100, hops, known.length, known);
+    // Where routers share a TTL, the one that refused.
+    verdict.address = refusal->address;
+    verdict.refusal = refusal->answer;
+    return verdict;
+  }
   const std::vector<const HopFigures*> answering = Answering(hops);
   if (answering.empty()) return NothingAnswered(known);
 

@@ -29,6 +29,10 @@ struct PathVerdict {
   bool accessNetwork = false;
   // Hops with loss that later hops do not show: they limit their own answers, no fault.
   std::vector<int> partlyAnswering;
+  // The router (or host) at `hop` said it will not or cannot pass the traffic on, and how.
+  std::optional<HopAnswer> refusal;
+  // The server's host answers with a port-unreachable: its telephony service does not.
+  bool serviceDown = false;
 };
 
 // The answers at one TTL, whichever routers gave them.
@@ -46,10 +50,16 @@ struct HopFigures {
 // The trace's TTLs in order, up to the server's own hop when it answered.
 std::vector<HopFigures> HopsOf(const PathTrace& trace);
 
+// The TTL at which the server answered a trace that reached it: its own address, or else the
+// last answer.
+int ServerHopOf(const PathTrace& trace);
+
 // Where loss begins on the trace: the first hop from which every later answering hop up to
 // the last shows at least half the last one's loss; where nothing answers past hop h, the
 // hop after it. `lastReached`, the location's last earlier trace that reached the server,
 // tells the route's length: whether that next hop is the server or a router.
+// A trace whose server host answered with a port-unreachable tells first of all that the
+// service is down; one in which a router refused the traffic names that router.
 PathVerdict JudgeLoss(const PathTrace& trace, const PathTrace* lastReached);
 
 // Where the delay grows on the trace: the first hop whose median rises more than 50 ms

@@ -26,15 +26,60 @@ bool SameRoute(const std::vector<RouteHop>& x, const std::vector<RouteHop>& y) {
   return true;
 }
 
+void RouteChangeFinder::Forget(Location& location, LocalSeconds before) {
+  while (!location.window.empty() && location.window.front().time <= before) {
+    const Seen& seen = location.window.front();
+    const auto address = location.addressCounts.find({seen.ttl, seen.address});
+    if (--address->second == 0) location.addressCounts.erase(address);
+    const auto ttl = location.ttlCounts.find(seen.ttl);
+    if (--ttl->second == 0) location.ttlCounts.erase(ttl);
+    location.window.pop_front();
+  }
+}
+
+void RouteChangeFinder::Remember(Location& location, const Taken& taken) {
+  for (const RouteHop& hop : taken.route) {
+    for (const std::string& address : hop.addresses) {
+      location.window.push_back({taken.time, hop.ttl, address});
+      ++location.addressCounts[{hop.ttl, address}];
+      ++location.ttlCounts[hop.ttl];
+    }
+  }
+}
+
+bool RouteChangeFinder::Differs(const Location& location, const std::vector<RouteHop>& route) {
+  for (const RouteHop& hop : route) {
+    // A TTL that stayed silent, now or in the whole window, tells nothing.
+    if (hop.addresses.empty() || !location.ttlCounts.contains(hop.ttl)) continue;
+    const bool known = std::any_of(hop.addresses.begin(), hop.addresses.end(), [&](const auto& a) {
+      return location.addressCounts.contains({hop.ttl, a});
+    });
+    if (!known) return true;
+  }
+  return false;
+}
+
 void RouteChangeFinder::Add(const PathTrace& trace, std::vector<RouteChange>& changes) {
   if (!trace.reached) return;
-  std::vector<RouteHop> route = RouteOf(trace);
-  const auto found = last_.find(trace.location);
-  if (found != last_.end() && !SameRoute(found->second.route, route)) {
-    changes.push_back({trace.location, found->second.time, trace.time, found->second.route, route,
-                       std::nullopt, std::nullopt});
+  Location& location = locations_[trace.location];
+  Forget(location, trace.time - RouteMemorySeconds);
+  Taken taken{trace.time, RouteOf(trace)};
+  if (!Differs(location, taken.route)) {
+    // A change seen once is a router of the set met for the first time: it joins the route.
+    if (location.pending) Remember(location, *location.pending);
+    location.pending.reset();
+  } else if (!location.pending) {
+    location.pending = std::move(taken);
+    return;
+  } else {
+    const Taken before = location.last.value_or(Taken{location.pending->time, {}});
+    changes.push_back({trace.location, before.time, location.pending->time, before.route,
+                       location.pending->route, std::nullopt, std::nullopt});
+    Remember(location, *location.pending);
+    location.pending.reset();
   }
-  last_.insert_or_assign(trace.location, Last{trace.time, std::move(route)});
+  Remember(location, taken);
+  location.last = std::move(taken);
 }
 
 std::vector<RouteChange> FindRouteChanges(const PathHistory& history) {

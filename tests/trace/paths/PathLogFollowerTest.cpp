@@ -70,7 +70,9 @@ TEST(PathLogFollowerTest, GrowingFileInPiecesAndOutOfOrder) {
   // A route change, and a line torn by the writer: only its whole arrives as a trace.
   const std::string torn = Line(false, CutOff, "Location SEM-10", "14:03:00");
   WriteFile(path,
-            Line(true, OtherRoute, "Location CEU-5", "14:02:00") + torn.substr(0, torn.size() / 2),
+            Line(true, OtherRoute, "Location CEU-5", "14:02:00") +
+                Line(true, OtherRoute, "Location CEU-5", "14:02:30") +
+                torn.substr(0, torn.size() / 2),
             true);
   EXPECT_TRUE(follower.ReadOn());
   ExpectAsReadAtOnce(follower);
@@ -82,7 +84,8 @@ TEST(PathLogFollowerTest, GrowingFileInPiecesAndOutOfOrder) {
   };
   const Step steps[] = {
       {"the torn line's rest, at the same second as one before it",
-       torn.substr(torn.size() / 2) + Line(true, OtherRoute, "Location SEM-10", "14:03:00")},
+       torn.substr(torn.size() / 2) + Line(true, OtherRoute, "Location SEM-10", "14:03:00") +
+           Line(true, OtherRoute, "Location SEM-10", "14:03:30")},
       {"the clock set back: traces earlier than all so far",
        Line(true, OtherRoute, "Location CEU-5", "13:30:00") +
            Line(false, CutOff, "Location CEU-5", "13:31:00")},
@@ -95,7 +98,7 @@ TEST(PathLogFollowerTest, GrowingFileInPiecesAndOutOfOrder) {
     EXPECT_TRUE(follower.ReadOn());
     ExpectAsReadAtOnce(follower);
   }
-  EXPECT_GE(follower.RouteChanges().size(), 3u);
+  EXPECT_GE(follower.RouteChanges().size(), 1u);
 
   // Created anew, shorter: followed from its start.
   WriteFile(path, Line(true, OtherRoute, "Location CEU-5", "15:00:00"));

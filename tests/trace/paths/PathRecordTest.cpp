@@ -23,10 +23,12 @@
 namespace vq::test {
 namespace {
 
+using trace::HopAnswer;
 using trace::ParsePathLine;
 using trace::PathHop;
 using trace::PathRecord;
 using trace::PathTrigger;
+using trace::ServerAnswer;
 using trace::WritePathLine;
 
 PathRecord SampleRecord() {
@@ -38,9 +40,9 @@ PathRecord SampleRecord() {
   record.address = "203.0.113.10";
   record.trigger = PathTrigger::LocationLoss;
   record.reached = true;
-  record.hops = {{1, "192.168.7.1", {0.25, 0.5, 12.346}},
-                 {2, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}},
-                 {3, "203.0.113.10", {20.0, std::nullopt, 21.5}}};
+  record.hops = {{1, "192.168.7.1", {0.25, 0.5, 12.346}, std::nullopt},
+                 {2, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+                 {3, "203.0.113.10", {20.0, std::nullopt, 21.5}, std::nullopt}};
   return record;
 }
 
@@ -99,7 +101,7 @@ TEST(PathLineWriting, TriggersProtocolsAndAnEmptyPath) {
 
 TEST(PathLineWriting, RoundTripsToTheMicrosecondAndNeverBelowZero) {
   PathRecord record = SampleRecord();
-  record.hops = {{1, "192.168.7.1", {0.0, 0.0004, 0.0006, 59999.9996, -3.0, 1e-9}}};
+  record.hops = {{1, "192.168.7.1", {0.0, 0.0004, 0.0006, 59999.9996, -3.0, 1e-9}, std::nullopt}};
   const std::string line = WritePathLine(record);
   EXPECT_NE(line.find("\"rtt_ms\":[0.000,0.000,0.001,60000.000,0.000,0.000]"), std::string::npos)
       << line;
@@ -232,24 +234,26 @@ TEST(PathLineRoundTrip, EveryRecordComesBackAsItWasWritten) {
   };
   std::vector<PathHop> longRoute;
   for (int ttl = 1; ttl <= 30; ++ttl) {
-    longRoute.push_back({ttl, "198.51.100." + std::to_string(ttl), {ttl * 1.5, std::nullopt}});
+    longRoute.push_back(
+        {ttl, "198.51.100." + std::to_string(ttl), {ttl * 1.5, std::nullopt}, std::nullopt});
     // Two routers sharing the load at every third TTL, each with the probes it answered.
-    if (ttl % 3 == 0) longRoute.push_back({ttl, "198.51.101." + std::to_string(ttl), {2.125}});
+    if (ttl % 3 == 0)
+      longRoute.push_back({ttl, "198.51.101." + std::to_string(ttl), {2.125}, std::nullopt});
   }
   const std::pair<const char*, PathRecord> cases[] = {
       {"as sampled", SampleRecord()},
       {"nothing answered", with([](PathRecord& r) {
          r.reached = false;
-         r.hops = {{1, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}},
-                   {2, std::nullopt, {std::nullopt}}};
+         r.hops = {{1, std::nullopt, {std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+                   {2, std::nullopt, {std::nullopt}, std::nullopt}};
        })},
       {"no hops at all", with([](PathRecord& r) { r.hops.clear(); })},
       {"an address with no probe of its own", with([](PathRecord& r) {
-         r.hops = {{1, "10.0.0.1", {}}};
+         r.hops = {{1, "10.0.0.1", {}, std::nullopt}};
        })},
       {"thirty hops and shared TTLs", with([&](PathRecord& r) { r.hops = longRoute; })},
       {"the shortest and longest round trips", with([](PathRecord& r) {
-         r.hops = {{255, "203.0.113.10", {0.0, 60000.0, 0.001}}};
+         r.hops = {{255, "203.0.113.10", {0.0, 60000.0, 0.001}, std::nullopt}};
        })},
       {"ICMP on a local outage", with([](PathRecord& r) {
          r.icmp = true;
@@ -270,6 +274,20 @@ TEST(PathLineRoundTrip, EveryRecordComesBackAsItWasWritten) {
       {"a quarter hour off", with([](PathRecord& r) { r.utcOffsetMinutes = 5 * 60 + 45; })},
       {"the turn of a year", with([](PathRecord& r) { r.time = At("2026-12-31T23:59:59"); })},
       {"a leap day", with([](PathRecord& r) { r.time = At("2028-02-29T00:00:00"); })},
+      {"the service answered", with([](PathRecord& r) { r.answer = ServerAnswer::Datagram; })},
+      {"only the server's host answered", with([](PathRecord& r) {
+         r.answer = ServerAnswer::PortUnreachable;
+         r.hops.back().answer = HopAnswer::PortUnreachable;
+       })},
+      {"a router that refused, answers that quoted no probe", with([](PathRecord& r) {
+         r.reached = false;
+         r.hops = {{1, "192.168.7.1", {1.0}, std::nullopt},
+                   {2, "198.51.100.2", {3.0, std::nullopt}, HopAnswer::AdminProhibited},
+                   {2, "198.51.100.3", {4.0}, HopAnswer::HostUnreachable},
+                   {3, "198.51.100.4", {5.0}, HopAnswer::NetUnreachable},
+                   {4, "198.51.100.5", {6.0}, HopAnswer::Other}};
+         r.unmatched = 17;
+       })},
   };
   for (const auto& [name, record] : cases) {
     const std::string line = WritePathLine(record);
@@ -376,6 +394,14 @@ TEST(PathLineReading, LinesThatAreNotTraces) {
       {R"("address":"192.168.1.1")", R"("address":"192.168.1.1 ")"},
       {R"("address":"192.168.1.1")", R"("address":"2001:db8::1")"},
       {R"("address":"192.168.1.1")", std::string(R"("address":"\)") + "u202e1.1.861.291\""},
+      {R"("reached":true,)", R"("reached":true,"answer":"echo",)"},
+      {R"("reached":true,)", R"("reached":true,"answer":1,)"},
+      {R"("reached":true,)", R"("reached":false,"answer":"datagram",)"},  // how, but not reached
+      {R"("rtt_ms":[0.500,0.600,0.400])", R"("rtt_ms":[0.500,0.600,0.400],"answer":"refused")"},
+      {R"({"ttl":2,"address":"100.64.0.1")",
+       R"({"ttl":2,"address":null,"rtt_ms":[null],"answer":"admin_prohibited"},{"ttl":2,"address":"100.64.0.1")"},
+      {R"("hops":[)", R"("unmatched":-1,"hops":[)"},
+      {R"("hops":[)", R"("unmatched":"3","hops":[)"},
   };
   for (const auto& [from, to] : swaps) {
     std::string line = good;

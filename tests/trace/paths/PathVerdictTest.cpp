@@ -311,5 +311,61 @@ TEST(PathVerdictTest, VerdictInWords) {
             "the server (hop 4, 203.0.113.50)");
 }
 
+TEST(PathVerdictTest, ARefusingRouterIsNamedWhereItStands) {
+  const trace::PathTrace earlier = MakeTrace(true, CleanRoute());
+  struct Case {
+    const char* name;
+    trace::PathTrace trace;
+    const char* words;
+  };
+  // The second router passes nothing on: its time-exceeded at TTL 2, its refusal at TTL 3.
+  trace::PathTrace refused =
+      MakeTrace(false, {"192.168.1.1 1 1 1", "100.64.0.1 5 5 5", "100.64.0.1 6 6 6"});
+  refused.hops[2].answer = trace::HopAnswer::AdminProhibited;
+  // Two routers share TTL 2; the second refuses at once, before any TTL runs out there.
+  trace::PathTrace shared =
+      MakeTrace(false, {"192.168.1.1 1 1 1", "198.51.100.1 5 | 198.51.100.2 6 6"});
+  shared.hops[2].answer = trace::HopAnswer::HostUnreachable;
+  trace::PathTrace first = MakeTrace(false, {"192.168.1.1 1 1 1"});
+  first.hops[0].answer = trace::HopAnswer::NetUnreachable;
+  const Case cases[] = {
+      {"refused past its hop", refused,
+       "on the way: hop 2, 100.64.0.1 refused the traffic (administratively prohibited)"},
+      {"one of two at a TTL", shared,
+       "on the way: hop 2, 198.51.100.2 refused the traffic (host unreachable)"},
+      {"the user's own router", first,
+       "your own network \u2014 hop 1, 192.168.1.1 refused the traffic (network unreachable)"},
+  };
+  for (const Case& c : cases) {
+    const trace::PathVerdict verdict = trace::JudgeLoss(c.trace, &earlier);
+    EXPECT_EQ(output::PathVerdictText(verdict), c.words) << c.name;
+  }
+}
+
+TEST(PathVerdictTest, AHostWithoutItsServiceAndAForgedOneNearerBy) {
+  trace::PathTrace down = MakeTrace(true, CleanRoute());
+  down.answer = trace::ServerAnswer::PortUnreachable;
+  down.hops.back().answer = trace::HopAnswer::PortUnreachable;
+  const trace::PathVerdict verdict = trace::JudgeLoss(down, nullptr);
+  EXPECT_EQ(verdict.kind, PathVerdictKind::Server);
+  EXPECT_EQ(output::PathVerdictText(verdict),
+            "the server (hop 4, 203.0.113.50): the server's host answers, its telephony "
+            "service does not");
+
+  // Once the route is known to be four hops long, a port-unreachable "from the server" at TTL
+  // 2 is no answer of the server: the trace did not reach it, and its router is not blamed.
+  trace::PathTrace forged = MakeTrace(true, {"192.168.1.1 1 1 1", "203.0.113.50 2 2 2"}, "L", 60);
+  forged.answer = trace::ServerAnswer::PortUnreachable;
+  forged.hops.back().answer = trace::HopAnswer::PortUnreachable;
+  trace::PathTrace clean = MakeTrace(true, CleanRoute(), "L", 0);
+  clean.answer = trace::ServerAnswer::Datagram;
+  const trace::PathHistory history({clean, forged});
+  EXPECT_FALSE(history.Traces()[1].reached);
+  EXPECT_NE(history.LossVerdict(1).kind, PathVerdictKind::Server);
+  EXPECT_FALSE(history.LossVerdict(1).refusal);
+  // The same answer with no route known before it is the host's.
+  EXPECT_TRUE(trace::PathHistory({forged}).Traces()[0].reached);
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -18,6 +18,7 @@ namespace {
 using trace::PathVerdictKind;
 
 TEST(RouteChangeTest, WhatCountsAsAnotherRoute) {
+  // A trace on the first route, then two in a row on the second.
   struct Case {
     const char* name;
     std::vector<std::string> first;
@@ -38,10 +39,10 @@ TEST(RouteChangeTest, WhatCountsAsAnotherRoute) {
        {"192.168.1.1 1", "198.51.100.1 5 | 198.51.100.2 5", "203.0.113.50 20"},
        {"192.168.1.1 1", "198.51.100.2 5 | 198.51.100.1 5", "203.0.113.50 20"},
        true},
-      {"one of the two routers gone",
+      {"one of the two routers that share the load answering alone",
        {"192.168.1.1 1", "198.51.100.1 5 | 198.51.100.2 5", "203.0.113.50 20"},
        {"192.168.1.1 1", "198.51.100.1 5 5", "203.0.113.50 20"},
-       false},
+       true},
       {"a router that sent no answer does not count as seen",
        {"192.168.1.1 1", "198.51.100.1 5 | 198.51.100.2 * *", "203.0.113.50 20"},
        {"192.168.1.1 1", "198.51.100.1 5 5", "203.0.113.50 20"},
@@ -51,12 +52,16 @@ TEST(RouteChangeTest, WhatCountsAsAnotherRoute) {
        {"192.168.1.1 1", "198.51.100.1 5", "198.51.100.5 8", "203.0.113.50 20"},
        false},
   };
+  const trace::LocalSeconds t0 = At("2026-12-16T14:00:00");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto first = trace::RouteOf(MakeTrace(true, c.first));
-    const auto second = trace::RouteOf(MakeTrace(true, c.second));
-    EXPECT_EQ(trace::SameRoute(first, second), c.same);
-    EXPECT_EQ(trace::SameRoute(second, first), c.same);
+    for (const auto& [from, to] : {std::pair(c.first, c.second), std::pair(c.second, c.first)}) {
+      const auto changes = trace::FindRouteChanges(
+          trace::PathHistory({MakeTrace(true, from, "Location CEU-5", t0),
+                              MakeTrace(true, to, "Location CEU-5", t0 + 60),
+                              MakeTrace(true, to, "Location CEU-5", t0 + 120)}));
+      EXPECT_EQ(changes.empty(), c.same);
+    }
   }
 }
 
@@ -72,7 +77,16 @@ TEST(RouteChangeTest, ChangesBetweenTracesThatReachedInARow) {
       MakeTrace(true, other, "Location CEU-5", t0 + 600),
       MakeTrace(true, other, "Location CEU-5", t0 + 1200),
       MakeTrace(true, CleanRoute(), "Location SEM-10", t0 + 1260),
+      // Back on routers seen within the hour: the same route.
       MakeTrace(true, CleanRoute(), "Location CEU-5", t0 + 1800),
+      // Another router once, then the known ones: a member of a set met for the first time.
+      MakeTrace(true, other, "Location SEM-10", t0 + 1900),
+      MakeTrace(true, CleanRoute(), "Location SEM-10", t0 + 2000),
+      MakeTrace(true, other, "Location SEM-10", t0 + 2100),
+      // Over an hour later, the routers of an hour ago are forgotten.
+      MakeTrace(true, CleanRoute(), "Location CEU-5", t0 + 5300),
+      MakeTrace(true, other, "Location CEU-5", t0 + 5400),
+      MakeTrace(true, other, "Location CEU-5", t0 + 5500),
   };
   const auto changes = trace::FindRouteChanges(trace::PathHistory(traces));
   ASSERT_EQ(changes.size(), 2u);
@@ -81,8 +95,8 @@ TEST(RouteChangeTest, ChangesBetweenTracesThatReachedInARow) {
   EXPECT_EQ(changes[0].end, t0 + 600);
   EXPECT_EQ(changes[0].before[2].addresses, std::vector<std::string>{"198.51.100.9"});
   EXPECT_EQ(changes[0].after[2].addresses, std::vector<std::string>{"198.51.100.77"});
-  EXPECT_EQ(changes[1].start, t0 + 1200);
-  EXPECT_EQ(changes[1].end, t0 + 1800);
+  EXPECT_EQ(changes[1].start, t0 + 5300);
+  EXPECT_EQ(changes[1].end, t0 + 5400);
 }
 
 TEST(RouteChangeTest, MedianLatencyBeforeAndAfter) {
@@ -104,7 +118,9 @@ TEST(RouteChangeTest, MedianLatencyBeforeAndAfter) {
       {MakeTrace(true, CleanRoute(), "L3", At("2026-12-16T14:25:00")),
        MakeTrace(true, other, "L3", At("2026-12-16T14:35:00")),
        MakeTrace(true, CleanRoute(), "Location Nowhere", At("2026-12-16T14:25:00")),
-       MakeTrace(true, other, "Location Nowhere", At("2026-12-16T14:35:00"))}));
+       MakeTrace(true, other, "Location Nowhere", At("2026-12-16T14:35:00")),
+       MakeTrace(true, other, "L3", At("2026-12-16T14:36:00")),
+       MakeTrace(true, other, "Location Nowhere", At("2026-12-16T14:36:00"))}));
   ASSERT_EQ(changes.size(), 2u);
   trace::SeriesLabels labels = {"L1", "L2", "L3", "L4", "L5", "L6", "L7"};
   trace::AddLatencyAround(changes, read.reader.Columns(), read.timeline, labels);
