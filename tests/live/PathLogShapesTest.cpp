@@ -26,7 +26,7 @@ trace::PathRecord SomeTrace() {
   record.host = "ceu-5.iax.velquor.net";
   record.address = "203.0.113.10";
   record.reached = true;
-  record.hops = {{1, "203.0.113.10", {1.5}}};
+  record.hops = {{1, "203.0.113.10", {1.5}, std::nullopt}};
   return record;
 }
 
