@@ -432,27 +432,38 @@ TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedB
                            TimeRange range, std::size_t keep, std::size_t listed,
                            const std::function<void(const Incident&)>& alsoEach,
                            std::vector<HourSummary>* byHour) {
-  TraceSummary summary = Summarize(columns, timeline, {}, range, byHour);
+  // The incidents are found beside the figures, which only read the same columns: `found`
+  // is written by the finding alone, `summary` by Summarize alone, until both are done.
+  TraceSummary summary;
+  TraceSummary found;
   WorstIncidentsKept worst(listed);
   bool keeping = true;
-  ForEachIncident(columns, timeline, [&](const Incident& incident) {
-    if (alsoEach) alsoEach(incident);
-    if (!range.Overlaps(incident.start, incident.end)) return;
-    Tally(summary, incident);
-    if (keeping && summary.incidents.size() < keep) {
-      summary.incidents.push_back(incident);
-      return;
-    }
-    if (keeping) {
-      // Too many to keep: from here on only the worst, and the list is found again.
-      keeping = false;
-      for (std::size_t i = 0; i < summary.incidents.size(); ++i) {
-        worst.Offer(summary.incidents[i], i);
-      }
-      std::vector<Incident>().swap(summary.incidents);
-    }
-    worst.Offer(incident, summary.incidentCount - 1);
-  });
+  RunSideBySide(
+      [&] {
+        ForEachIncident(columns, timeline, [&](const Incident& incident) {
+          if (alsoEach) alsoEach(incident);
+          if (!range.Overlaps(incident.start, incident.end)) return;
+          Tally(found, incident);
+          if (keeping && found.incidents.size() < keep) {
+            found.incidents.push_back(incident);
+            return;
+          }
+          if (keeping) {
+            // Too many to keep: from here on only the worst, and the list is found again.
+            keeping = false;
+            for (std::size_t i = 0; i < found.incidents.size(); ++i) {
+              worst.Offer(found.incidents[i], i);
+            }
+            std::vector<Incident>().swap(found.incidents);
+          }
+          worst.Offer(incident, found.incidentCount - 1);
+        });
+      },
+      [&] { summary = Summarize(columns, timeline, {}, range, byHour); });
+  summary.incidentCount = found.incidentCount;
+  summary.localOutages = found.localOutages;
+  summary.longestLocalOutageS = found.longestLocalOutageS;
+  summary.incidents = std::move(found.incidents);
   if (!keeping) {
     summary.incidents = worst.InOfferedOrder();
     summary.findAgain = [&columns, &timeline](const std::function<void(const Incident&)>& each) {

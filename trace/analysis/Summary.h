@@ -88,7 +88,8 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
 
 // The same summary, its incidents found here a slice of the file at a time: past `keep` of
 // them only the `listed` worst are kept, so a file of back-to-back incidents takes no more
-// memory than a quiet one. `alsoEach` sees every incident of the file as it is found, in order.
+// memory than a quiet one. `alsoEach` sees every incident of the file as it is found, in order,
+// on another thread while the figures are made: it must share nothing with the caller's thread.
 TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                            TimeRange range = {}, std::size_t keep = KeptIncidents,
                            std::size_t listed = WorstIncidentsListed,

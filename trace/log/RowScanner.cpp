@@ -1,29 +1,48 @@
 #include "trace/log/RowScanner.h"
 
-#include <array>
+#include <vector>
 
 namespace vq::trace {
 namespace {
 
+bool Runs(RowScannerKind kind) {
+  switch (kind) {
+    case RowScannerKind::General:
+    case RowScannerKind::Scalar:
+      return true;
+    case RowScannerKind::Sse2:
 #if defined(__SSE2__)
-constexpr std::array Available = {RowScannerKind::General, RowScannerKind::Scalar,
-                                  RowScannerKind::Sse2};
+      return true;
 #else
-constexpr std::array Available = {RowScannerKind::General, RowScannerKind::Scalar};
+      return false;
 #endif
+    case RowScannerKind::Avx2:
+#if defined(VQ_AVX2_ROW_SCANNER)
+      return Avx2RowScanner::Supported();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
 
 }  // namespace
 
 std::span<const RowScannerKind> AvailableRowScanners() {
-  return Available;
+  // The processor does not change while the program runs: asked once.
+  static const std::vector<RowScannerKind> available = [] {
+    std::vector<RowScannerKind> kinds;
+    for (const RowScannerKind kind : {RowScannerKind::General, RowScannerKind::Scalar,
+                                      RowScannerKind::Sse2, RowScannerKind::Avx2}) {
+      if (Runs(kind)) kinds.push_back(kind);
+    }
+    return kinds;
+  }();
+  return available;
 }
 
 RowScannerKind FastestRowScanner() {
-#if defined(__SSE2__)
-  return RowScannerKind::Sse2;
-#else
-  return RowScannerKind::Scalar;
-#endif
+  return AvailableRowScanners().back();
 }
 
 std::string_view RowScannerName(RowScannerKind kind) {
@@ -34,11 +53,14 @@ std::string_view RowScannerName(RowScannerKind kind) {
       return "scalar";
     case RowScannerKind::Sse2:
       return "sse2";
+    case RowScannerKind::Avx2:
+      return "avx2";
   }
   return "?";
 }
 
 AnyRowScanner MakeRowScanner(RowScannerKind kind) {
+  if (!Runs(kind)) kind = FastestRowScanner();
   switch (kind) {
     case RowScannerKind::General:
       return GeneralOnly{};
@@ -47,6 +69,12 @@ AnyRowScanner MakeRowScanner(RowScannerKind kind) {
     case RowScannerKind::Sse2:
 #if defined(__SSE2__)
       return Sse2RowScanner{};
+#else
+      break;
+#endif
+    case RowScannerKind::Avx2:
+#if defined(VQ_AVX2_ROW_SCANNER)
+      return Avx2RowScanner{};
 #else
       break;
 #endif

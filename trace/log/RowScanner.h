@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "trace/log/Avx2RowScanner.h"
 #include "trace/log/LastDateText.h"
 #include "trace/log/LogLine.h"
 #include "trace/log/ScalarRowScanner.h"
@@ -27,19 +28,26 @@ struct GeneralOnly {
   const char* Scan(const char*, const char*, const LastDateText&, RowText&) { return nullptr; }
 };
 
-enum class RowScannerKind { General, Scalar, Sse2 };
+enum class RowScannerKind { General, Scalar, Sse2, Avx2 };
 
-// Every kind this build has, for the tests that hold them against each other.
+// Every kind this build has and this processor runs, for the tests that hold them against
+// each other.
 std::span<const RowScannerKind> AvailableRowScanners();
-// The one the reader uses: the fastest this build has.
+// The one the reader uses: the fastest of those.
 RowScannerKind FastestRowScanner();
 std::string_view RowScannerName(RowScannerKind kind);
 
+using AnyRowScanner = std::variant<GeneralOnly, ScalarRowScanner
 #if defined(__SSE2__)
-using AnyRowScanner = std::variant<GeneralOnly, ScalarRowScanner, Sse2RowScanner>;
-#else
-using AnyRowScanner = std::variant<GeneralOnly, ScalarRowScanner>;
+                                   ,
+                                   Sse2RowScanner
 #endif
+#if defined(VQ_AVX2_ROW_SCANNER)
+                                   ,
+                                   Avx2RowScanner
+#endif
+                                   >;
+// A kind this processor does not run is made the fastest it does.
 AnyRowScanner MakeRowScanner(RowScannerKind kind);
 
 }  // namespace vq::trace

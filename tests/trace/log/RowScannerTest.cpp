@@ -229,6 +229,25 @@ std::vector<trace::LastDateText> LastDates(std::string_view line) {
   return dates;
 }
 
+// The tests below hold every available kind against the general one: each kind must be the
+// scanner it names, not a stand-in, and a processor that has AVX2 must get that scanner.
+TEST(RowScannerTest, EveryAvailableKindIsItsOwnScannerAndTheLastIsTheFastest) {
+  std::vector<std::size_t> made;
+  for (const RowScannerKind kind : trace::AvailableRowScanners()) {
+    SCOPED_TRACE(trace::RowScannerName(kind));
+    const std::size_t alternative = trace::MakeRowScanner(kind).index();
+    EXPECT_EQ(std::count(made.begin(), made.end(), alternative), 0);
+    made.push_back(alternative);
+  }
+  EXPECT_EQ(trace::FastestRowScanner(), trace::AvailableRowScanners().back());
+#if defined(VQ_AVX2_ROW_SCANNER)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")) {
+    EXPECT_EQ(trace::FastestRowScanner(), RowScannerKind::Avx2);
+  }
+#endif
+}
+
 // Wherever the line starts against the 64-byte loads (every offset of one), whatever follows
 // it (the end of the buffer, more rows, bytes that are none) and wherever the buffer ends
 // within it.
