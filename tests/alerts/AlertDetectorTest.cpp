@@ -229,7 +229,10 @@ TEST(AlertDetector, ARouteChangeIsToldOnceAndCounted) {
              {Trace(label, Noon - 600, {"192.168.7.1", "198.51.100.2", "203.0.113.10"}, true)});
   ticks.Step(none, {Trace(label, Noon, {"192.168.7.1", "198.51.100.2", "203.0.113.10"}, true)});
   EXPECT_TRUE(ticks.all.empty());
+  // One trace on another route is not yet a change: a second in a row confirms it.
   ticks.Step(none, {Trace(label, Noon + 1, {"192.168.7.1", "198.51.100.6", "203.0.113.10"}, true)});
+  EXPECT_TRUE(ticks.all.empty());
+  ticks.Step(none, {Trace(label, Noon + 2, {"192.168.7.1", "198.51.100.6", "203.0.113.10"}, true)});
   ASSERT_EQ(ticks.all.size(), 1u);
   EXPECT_EQ(ticks.all[0].kind, RouteChange);
   EXPECT_EQ(ticks.all[0].location, 4);

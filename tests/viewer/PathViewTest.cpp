@@ -157,17 +157,23 @@ TEST_F(PathViewTest, RouteChangesAreListedAmongTheIncidents) {
   EXPECT_TRUE(routes->topLevelItem(1)->text(0).contains("198.51.100.77"));
   EXPECT_EQ(routes->topLevelItem(1)->childCount(), 4);
 
+  // A route not seen in the hour before, twice in a row: a change of its own, from the last
+  // trace on the route before it (09:31).
+  const std::vector<std::string> third = {"192.168.1.1 1 1 1", "100.64.0.1 5 5 5",
+                                          "198.51.100.99 10 10 10", "203.0.113.50 20 20 20"};
   test::WriteFile(dir_.Path() / trace::PathLogFileName,
-                  Line(test::CleanRoute(), true, "Centre C", "2026-12-14T09:40:00+01:00"), true);
+                  Line(third, true, "Centre C", "2026-12-14T09:40:00+01:00") +
+                      Line(third, true, "Centre C", "2026-12-14T09:41:00+01:00"),
+                  true);
   window_.ReadOn();
   ASSERT_TRUE(test::ProcessUntil([&] { return changes().size() == 2; }));
-  EXPECT_EQ(changes().back()->text(IncidentList::StartColumn), "2026-12-14 09:30:00");
+  EXPECT_EQ(changes().back()->text(IncidentList::StartColumn), "2026-12-14 09:31:00");
   // In time order among the incidents.
   const int at = list->indexOfTopLevelItem(changes().back());
   ASSERT_GT(at, 0);
   ASSERT_LT(at, list->topLevelItemCount() - 1);
-  EXPECT_LT(list->topLevelItem(at - 1)->text(0), "2026-12-14 09:30:00");
-  EXPECT_GT(list->topLevelItem(at + 1)->text(0), "2026-12-14 09:30:00");
+  EXPECT_LT(list->topLevelItem(at - 1)->text(0), "2026-12-14 09:31:00");
+  EXPECT_GT(list->topLevelItem(at + 1)->text(0), "2026-12-14 09:31:00");
 }
 
 // A trace's line is longer than the side is wide: it wraps in full, its tooltip holds it too.
