@@ -151,6 +151,49 @@ TEST_F(PlantedLogTest, ARangeSummarisesOnlyItsSeconds) {
   EXPECT_EQ(log.Last(), "2026-12-16T09:29:59");
 }
 
+// A probe waits 1020 ms for its answer, so in a cut about one second in twelve completes no
+// drop. The outage goes on through such seconds, as the incident does, on every figure.
+TEST(JoinedDurationTest, ACutWithSecondsWithoutADropLastsAsLongAsItsIncident) {
+  std::vector<Plant> plants;
+  // 60 s of location 3 and 48 s of the user's line, each with a second in twelve left out.
+  for (int i = 0; i < 4; ++i) plants.push_back({PlantKind::LocationOutage, 300 + 12 * i, 11, 3});
+  plants.push_back({PlantKind::LocationOutage, 348, 12, 3});
+  for (int i = 0; i < 3; ++i) plants.push_back({PlantKind::LocalOutage, 1000 + 12 * i, 11});
+  plants.push_back({PlantKind::LocalOutage, 1036, 12});
+  loggen::LogRecipe recipe = HalfHourRecipe(plants);
+  TempDir folder;
+  const auto path = folder.Path() / "cut.csv";
+  WriteFile(path, loggen::LogText(recipe));
+
+  const ReadLog log(path);
+  const trace::TraceSummary& s = log.summary;
+  EXPECT_EQ(s.locations[3].longestOutageS, 60u);
+  EXPECT_EQ(s.locations[3].lossSeconds, 56u + 12u + 45u);
+  // The 12-s local outage at 09:10 and the 48-s one: the total is their joined seconds.
+  EXPECT_EQ(s.localOutages, 2u);
+  EXPECT_EQ(s.longestLocalOutageS, 48u);
+  EXPECT_EQ(s.localOutageS, 60u);
+  EXPECT_EQ(s.localOutageQuorumS, 12u + 45u);
+  EXPECT_EQ(s.locations[0].longestOutageS, 48u);
+  std::vector<trace::LocalSeconds> durations;
+  for (const trace::Incident& incident : log.incidents) {
+    if (incident.locations.Contains(3) || incident.kind == IncidentKind::LocalOutage) {
+      durations.push_back(incident.Duration());
+    }
+  }
+  EXPECT_EQ(durations, (std::vector<trace::LocalSeconds>{60, 12, 48}));
+
+  // A range that cuts the long local outage: the longest is cut with it, never above the total.
+  const ReadLog cut(path, std::nullopt, {At("2026-12-16T09:16:50"), At("2026-12-16T09:30:00")});
+  EXPECT_EQ(cut.summary.longestLocalOutageS, 38u);
+  EXPECT_EQ(cut.summary.localOutageS, 38u);
+
+  const std::vector<trace::HourSummary> hours =
+      trace::SummarizeByHour(log.reader.Columns(), log.timeline);
+  ASSERT_EQ(hours.size(), 1u);
+  EXPECT_EQ(hours[0].localOutageS, 60u);
+}
+
 TEST(RankLocationsTest, RatingFirstThenNeighboursWithinATenthByP95ThenMedian) {
   struct Row {
     double r;
