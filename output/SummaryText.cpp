@@ -71,9 +71,34 @@ std::string BestLocationInWords(const trace::TraceSummary& summary) {
   const LocationSummary& best = summary.locations[summary.byRank[0]];
   if (!summary.first) return "no data rows";
   if (!best.Answered()) return "no location answered";
-  return best.label + ": estimated call quality " + FixedText(best.mos, 2) + " (R " +
-         FixedText(best.rFactor, 1) + "), median " + Number(best.medianMs) + " ms, own loss " +
-         FixedText(best.lossPct, 2) + " %";
+  const std::vector<int> same = trace::SameCallQualityAsBest(summary);
+  if (same.size() < 2) {
+    return best.label + ": estimated call quality " + FixedText(best.mos, 2) + ", median " +
+           Number(best.medianMs) + " ms, own loss " + FixedText(best.lossPct, 2) + " %";
+  }
+  // A tie: the one that answers fastest among them.
+  int fastest = same.front();
+  for (const int k : same) {
+    if (summary.locations[k].medianMs < summary.locations[fastest].medianMs) fastest = k;
+  }
+  const std::string lowest = FixedText(summary.locations[same.back()].mos, 2);
+  const std::string highest = FixedText(best.mos, 2);
+  std::size_t answered = 0;
+  for (const LocationSummary& l : summary.locations) answered += l.Answered() ? 1 : 0;
+  static const char* const counted[] = {"", "", "", "three", "four", "five", "six", "seven"};
+  std::string who;
+  if (same.size() == answered) {
+    who = same.size() == 2 ? std::string("Both") : std::string("All ") + counted[same.size()];
+  } else {
+    for (std::size_t i = 0; i < same.size(); ++i) {
+      if (i > 0) who += i + 1 == same.size() ? " and " : ", ";
+      who += summary.locations[same[i]].label;
+    }
+  }
+  return who + " give the same call quality (MOS " +
+         (lowest == highest ? highest : lowest + "\xE2\x80\x93" + highest) + "); " +
+         summary.locations[fastest].label + " has the lowest latency (" +
+         Number(summary.locations[fastest].medianMs) + " ms)";
 }
 
 std::string OwnLineInWords(const trace::TraceSummary& summary) {

@@ -105,7 +105,8 @@ TEST_F(TraceCommandTest, TheSummaryIsAnAlignedTableBestFirstWithTheIncidents) {
     // the user's line), ranks first, and the text says why.
     EXPECT_NE(run.out.find("Best location: Location Nordic-1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\n   1  Location Nordic-1 "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\nBest: Location Nordic-1: estimated call quality 4.3"),
+    EXPECT_NE(run.out.find("\nBest: All seven give the same call quality (MOS 4.38\xE2\x80\x93"
+                           "4.39); Location Nordic-1 has the lowest latency (18 ms)\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\nYour own line: 1 local outage, 12 s in all, the longest 12 s\n"),

@@ -368,7 +368,29 @@ std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, Ser
       }
     }
   }
+  // The neighbours' trades may cross a rounding step of the MOS shown beside them.
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    if (l[a].Answered() != l[b].Answered()) return l[a].Answered();
+    return ShownMosHundredths(l[a]) > ShownMosHundredths(l[b]);
+  });
   return order;
+}
+
+int ShownMosHundredths(const LocationSummary& location) {
+  return static_cast<int>(std::nearbyint(location.mos * 100));
+}
+
+std::vector<int> SameCallQualityAsBest(const TraceSummary& summary) {
+  std::vector<int> same;
+  const LocationSummary& best = summary.locations[summary.byRank[0]];
+  if (!best.Answered()) return same;
+  for (const int k : summary.byRank) {
+    const LocationSummary& l = summary.locations[k];
+    if (l.Answered() && ShownMosHundredths(best) - ShownMosHundredths(l) < AudibleMosHundredths) {
+      same.push_back(k);
+    }
+  }
+  return same;
 }
 
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,

@@ -107,8 +107,18 @@ void ForEachSummaryIncident(const TraceSummary& summary,
 // The best estimated call quality first. Ratings within RatingTolerance of each other count
 // as equal, and the lower p95 (then the lower median) goes first among them. A location that
 // never answered comes last.
+// Last, no location goes before one whose MOS, as shown (to two decimals), is higher.
 inline constexpr double RatingTolerance = 0.1;
 std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, SeriesCount>& l);
+
+// A location's MOS as the product shows it, in hundredths: what the ranking and ties compare.
+int ShownMosHundredths(const LocationSummary& location);
+
+// Calls through locations whose shown MOS differs by less than this sound the same.
+inline constexpr int AudibleMosHundredths = 5;
+// The answered locations, in rank order, whose call quality no user could tell from the best's;
+// the best alone where no other comes that close, none where none answered.
+std::vector<int> SameCallQualityAsBest(const TraceSummary& summary);
 
 // The hours of the day that have rows in the range, in order, with the figures of each
 // location in them (the same figures as Summarize's).

@@ -130,8 +130,13 @@ TEST_F(PlantedLogTest, SummarisesEveryLocationAndRanksTheBestFirst) {
     EXPECT_LT(l.jitterMs, 4.0);
   }
   // The best estimated call: latency decides where the own losses are alike (the local outage
-  // counts against none); 2 lost three times as many probes as 3 and falls behind it.
-  const std::array<int, trace::SeriesCount> ranking = {0, 1, 3, 2, 4, 5, 6};
+  // counts against none); 2 lost three times as many probes as 3 and falls behind it, and
+  // behind 5 too, whose shown MOS is the higher, though 2's p95 is lower.
+  const std::array<int, trace::SeriesCount> ranking = {0, 1, 3, 5, 2, 4, 6};
+  for (int r = 1; r < trace::SeriesCount; ++r) {
+    EXPECT_GE(trace::ShownMosHundredths(s.locations[ranking[r - 1]]),
+              trace::ShownMosHundredths(s.locations[ranking[r]]));
+  }
   EXPECT_EQ(s.byRank, ranking);
   for (int r = 0; r < trace::SeriesCount; ++r) EXPECT_EQ(s.locations[ranking[r]].rank, r + 1);
 }
