@@ -268,15 +268,23 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   const auto where = [&](std::size_t i) {
     return text::MarkupFromLogText(output::WhereText(paths->Where(s.incidents[i])));
   };
+  // The worst first, by the call-seconds they lost, numbered so.
+  const std::vector<std::size_t> ranked = trace::WorstIncidents(s.incidents, s.incidents.size());
   html +=
-      "<div class=\"scroll\"><table><thead><tr><th>Start</th><th>End</th><th class=\"n\">Duration "
-      "s</th><th>Kind</th>"
+      "<p>The worst first: by call-seconds lost, the seconds times the fall of the estimated "
+      "call rating, over the locations hit.</p>\n";
+  html +=
+      "<div class=\"scroll\"><table><thead><tr><th class=\"n\">#</th><th>Start</th><th>End</th>"
+      "<th class=\"n\">Duration s</th><th class=\"n\">Call-s lost</th><th>Kind</th>"
       "<th>Locations</th><th class=\"n\">Peak ms</th>";
   html += paths ? "<th>Where</th></tr></thead><tbody>\n" : "</tr></thead><tbody>\n";
-  for (std::size_t i = 0; i < s.incidents.size(); ++i) {
+  for (std::size_t n = 0; n < ranked.size(); ++n) {
+    const std::size_t i = ranked[n];
     const Incident& incident = s.incidents[i];
-    html += "<tr><td>" + TimeElement(incident.start) + "</td><td>" + TimeElement(incident.end) +
-            "</td><td class=\"n\">" + std::to_string(incident.Duration()) + "</td><td>" +
+    html += "<tr><td class=\"n\">" + std::to_string(n + 1) + "</td><td>" +
+            TimeElement(incident.start) + "</td><td>" + TimeElement(incident.end) +
+            "</td><td class=\"n\">" + std::to_string(incident.Duration()) +
+            "</td><td class=\"n\">" + text::FixedText(incident.callSecondsLost, 0) + "</td><td>" +
             output::IncidentKindTitle(incident.kind) + "</td><td>" + AffectedText(s, incident) +
             "</td><td class=\"n\">" +
             (incident.kind == IncidentKind::LatencySpike ? std::to_string(incident.peakMs) : "") +
@@ -346,9 +354,10 @@ std::string ReportOfLog(const trace::TraceColumns& columns,
   if (summary.incidents.size() > ListedIncidents) {
     for (const Incident& incident : summary.incidents) unlisted.Count(incident, range);
     std::vector<Incident> worst;
-    for (const std::size_t i : trace::WorstIncidents(summary.incidents, ListedIncidents)) {
-      worst.push_back(summary.incidents[i]);
-    }
+    // Kept in time order, as the summary keeps them; the list orders them.
+    std::vector<std::size_t> kept = trace::WorstIncidents(summary.incidents, ListedIncidents);
+    std::sort(kept.begin(), kept.end());
+    for (const std::size_t i : kept) worst.push_back(summary.incidents[i]);
     summary.incidents = std::move(worst);
     unlisted.TakeBackListed(summary.incidents, range);
   }

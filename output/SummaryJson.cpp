@@ -9,6 +9,7 @@
 #include "output/IncidentWords.h"
 #include "output/PathJson.h"
 #include "text/JsonWriter.h"
+#include "text/Numbers.h"
 
 namespace vq::output {
 namespace {
@@ -43,6 +44,7 @@ void WriteLocation(JsonWriter& json, const LocationSummary& l) {
   json.Key("loss_seconds").Number(l.lossSeconds);
   json.Key("longest_outage_s").Number(l.longestOutageS);
   json.Key("stray_drops").Number(l.strayDrops);
+  json.Key("brief_spikes").Number(l.briefSpikes);
   json.Key("probes_est").Fixed(l.probesEst, 1);
   json.Key("loss_pct");
   l.probesEst > 0 ? json.Fixed(l.lossPct, 4) : json.Null();
@@ -106,6 +108,8 @@ class IncidentJson {
     times_.Append(o, incident.end);
     o += "\",\"duration_s\":";
     AppendNumber(o, incident.Duration());
+    o += ",\"call_seconds_lost\":";
+    o += text::FixedText(incident.callSecondsLost, 1);
     o += ",\"locations\":[";
     bool first = true;
     for (const int k : incident.locations) {
@@ -130,6 +134,7 @@ class IncidentJson {
     json.Key("start").Encoded(Time(incident.start));
     json.Key("end").Encoded(Time(incident.end));
     json.Key("duration_s").Number(incident.Duration());
+    json.Key("call_seconds_lost").Fixed(incident.callSecondsLost, 1);
     json.Key("locations").BeginArray();
     for (const int k : incident.locations) json.Encoded(labels_[static_cast<std::size_t>(k)]);
     json.EndArray();
@@ -183,6 +188,7 @@ void WriteSummaryJson(std::ostream& out, const trace::TraceSummary& summary,
   json.Key("covered_s").Number(summary.coveredS);
   json.Key("gap_s").Number(summary.gapS);
   json.Key("local_outage_s").Number(summary.localOutageS);
+  json.Key("local_outage_quorum_s").Number(summary.localOutageQuorumS);
   json.Key("local_outages").Number(summary.localOutages);
   json.Key("longest_local_outage_s").Number(summary.longestLocalOutageS);
   json.Key("skipped_lines").Number(summary.skippedLines);

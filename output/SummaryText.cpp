@@ -46,9 +46,10 @@ void WriteLocationTable(std::ostream& out, const trace::TraceSummary& summary) {
   const Align L = Align::Left;
   const Align R = Align::Right;
   text::WriteTable(
-      out, text::TextTable({R, L, R, R, R, R, R, R, R, R, R, R, R, R, R}),
+      out, text::TextTable({R, L, R, R, R, R, R, R, R, R, R, R, R, R, R, R}),
       {"Rank", "Location", "MOS", "Loss %", "Seconds", "Samples", "Median ms", "p95 ms", "Max ms",
-       "Jitter ms", "Drops", "Stray drops", "Drops/h", "Loss s", "Longest outage s"},
+       "Jitter ms", "Drops", "Stray drops", "Brief spikes", "Drops/h", "Loss s",
+       "Longest outage s"},
       [&](const auto& take) {
         for (int r = 0; r < trace::SeriesCount; ++r) {
           const LocationSummary& l = summary.locations[summary.byRank[r]];
@@ -58,7 +59,8 @@ void WriteLocationTable(std::ostream& out, const trace::TraceSummary& summary) {
                 Number(l.seconds), Number(l.samples), any ? Number(l.medianMs) : "-",
                 any ? Number(l.p95Ms) : "-", any ? Number(l.maxMs) : "-",
                 any ? FixedText(l.jitterMs, 1) : "-", Number(l.drops), Number(l.strayDrops),
-                FixedText(l.dropsPerHour, 1), Number(l.lossSeconds), Number(l.longestOutageS)});
+                Number(l.briefSpikes), FixedText(l.dropsPerHour, 1), Number(l.lossSeconds),
+                Number(l.longestOutageS)});
         }
       });
 }
@@ -69,9 +71,34 @@ std::string BestLocationInWords(const trace::TraceSummary& summary) {
   const LocationSummary& best = summary.locations[summary.byRank[0]];
   if (!summary.first) return "no data rows";
   if (!best.Answered()) return "no location answered";
-  return best.label + ": estimated call quality " + FixedText(best.mos, 2) + " (R " +
-         FixedText(best.rFactor, 1) + "), median " + Number(best.medianMs) + " ms, own loss " +
-         FixedText(best.lossPct, 2) + " %";
+  const std::vector<int> same = trace::SameCallQualityAsBest(summary);
+  if (same.size() < 2) {
+    return best.label + ": estimated call quality " + FixedText(best.mos, 2) + ", median " +
+           Number(best.medianMs) + " ms, own loss " + FixedText(best.lossPct, 2) + " %";
+  }
+  // A tie: the one that answers fastest among them.
+  int fastest = same.front();
+  for (const int k : same) {
+    if (summary.locations[k].medianMs < summary.locations[fastest].medianMs) fastest = k;
+  }
+  const std::string lowest = FixedText(summary.locations[same.back()].mos, 2);
+  const std::string highest = FixedText(best.mos, 2);
+  std::size_t answered = 0;
+  for (const LocationSummary& l : summary.locations) answered += l.Answered() ? 1 : 0;
+  static const char* const counted[] = {"", "", "", "three", "four", "five", "six", "seven"};
+  std::string who;
+  if (same.size() == answered) {
+    who = same.size() == 2 ? std::string("Both") : std::string("All ") + counted[same.size()];
+  } else {
+    for (std::size_t i = 0; i < same.size(); ++i) {
+      if (i > 0) who += i + 1 == same.size() ? " and " : ", ";
+      who += summary.locations[same[i]].label;
+    }
+  }
+  return who + " give the same call quality (MOS " +
+         (lowest == highest ? highest : lowest + "\xE2\x80\x93" + highest) + "); " +
+         summary.locations[fastest].label + " has the lowest latency (" +
+         Number(summary.locations[fastest].medianMs) + " ms)";
 }
 
 std::string OwnLineInWords(const trace::TraceSummary& summary) {
@@ -112,55 +139,71 @@ void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
   const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
   out << "\nIncidents: " << count + routeChanges << "\n";
   if (count == 0 && routeChanges == 0) return;
-  const bool listAll = options.allIncidents || count <= trace::WorstIncidentsListed;
+  // Unless all are asked for in time order, the worst first, numbered so.
+  const bool worstFirst = !options.allIncidents;
   std::vector<Incident> worst;
-  if (!listAll) {
-    if (summary.findAgain) {
-      worst = summary.incidents;  // only the worst were kept
-    } else {
-      for (const std::size_t i :
-           trace::WorstIncidents(summary.incidents, trace::WorstIncidentsListed)) {
-        worst.push_back(summary.incidents[i]);
-      }
+  if (worstFirst) {
+    for (const std::size_t i :
+         trace::WorstIncidents(summary.incidents, trace::WorstIncidentsListed)) {
+      worst.push_back(summary.incidents[i]);
     }
-    out << "The " << worst.size() << " worst (longest times locations affected), in time order";
-    if (routeChanges > 0) out << ", and every route change";
-    out << "; " << count - worst.size() << " more with --incidents all:\n";
+    if (worst.size() < count) {
+      out << "The " << worst.size() << " worst";
+    } else {
+      out << "All";
+    }
+    out << ", the worst first (most call-seconds lost)";
+    if (routeChanges > 0) out << ", then every route change";
+    if (worst.size() < count) out << "; " << count - worst.size() << " more with --incidents all";
+    out << ":\n";
   }
   const trace::SeriesLabels labels = trace::LabelsOf(summary);
-  Row header = {"Start", "End", "Duration s", "Kind", "Locations", "Peak ms"};
+  Row header = {"Start", "End", "Duration s", "Call-s lost", "Kind", "Locations", "Peak ms"};
+  if (worstFirst) header.insert(header.begin(), "#");
   // Where an incident happened is known only from a path log.
   if (paths) header.push_back("Where");
+  std::size_t number = 0;
+  const auto numbered = [&](Row row, bool ranked) {
+    if (worstFirst) row.insert(row.begin(), ranked ? Number(++number) : "");
+    return row;
+  };
   const auto incidentRow = [&](const Incident& incident) {
     Row row = {trace::FormatIso(incident.start),
                trace::FormatIso(incident.end),
                Number(static_cast<std::uint64_t>(incident.Duration())),
+               FixedText(incident.callSecondsLost, 0),
                IncidentKindText(incident.kind),
                LocationNames(summary, incident),
                incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""};
     if (paths) row.push_back(text::TerminalText(WhereText(paths->Where(incident))));
-    return row;
+    return numbered(std::move(row), true);
+  };
+  const auto routeChangeRow = [&](const trace::RouteChange& change) {
+    Row row = RouteChangeRow(change, labels);
+    row.insert(row.begin() + 3, "");
+    return numbered(std::move(row), false);
   };
   const Align L = Align::Left;
   const Align R = Align::Right;
-  // Route changes join the list where they start.
-  text::WriteTable(out, text::TextTable({L, L, R, L, L, R, L}), header, [&](const auto& take) {
+  std::vector<Align> align = {L, L, R, R, L, L, R, L};
+  if (worstFirst) align.insert(align.begin(), R);
+  text::WriteTable(out, text::TextTable(align), header, [&](const auto& take) {
+    // Called once to measure and once to write: both count from the top.
+    number = 0;
     std::size_t change = 0;
-    const auto listed = [&](const Incident& incident) {
-      for (; change < routeChanges && paths->routeChanges[change].start < incident.start;
-           ++change) {
-        take(RouteChangeRow(paths->routeChanges[change], labels));
-      }
-      take(incidentRow(incident));
-    };
-    if (listAll) {
-      trace::ForEachSummaryIncident(summary, listed);
+    if (worstFirst) {
+      for (const Incident& incident : worst) take(incidentRow(incident));
     } else {
-      for (const Incident& incident : worst) listed(incident);
+      // Route changes join the list where they start.
+      trace::ForEachSummaryIncident(summary, [&](const Incident& incident) {
+        for (; change < routeChanges && paths->routeChanges[change].start < incident.start;
+             ++change) {
+          take(routeChangeRow(paths->routeChanges[change]));
+        }
+        take(incidentRow(incident));
+      });
     }
-    for (; change < routeChanges; ++change) {
-      take(RouteChangeRow(paths->routeChanges[change], labels));
-    }
+    for (; change < routeChanges; ++change) take(routeChangeRow(paths->routeChanges[change]));
   });
 }
 

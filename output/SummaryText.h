@@ -22,8 +22,9 @@ void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
 std::string SummaryAsText(const trace::TraceSummary& summary, const std::string& fileName,
                           TextOptions options = {}, const trace::SummaryPaths* paths = nullptr);
 
-// "Location Nordic-1: estimated call quality 4.39 (R 92.4), median 18 ms, own loss 0.01 %",
-// or why there is no best location.
+// "Location Nordic-1: estimated call quality 4.39, median 18 ms, own loss 0.01 %"; where others
+// sound the same, "All seven give the same call quality (MOS 4.38–4.39); Location Nordic-1
+// has the lowest latency (18 ms)"; or why there is no best location.
 std::string BestLocationInWords(const trace::TraceSummary& summary);
 // "3 local outages, 95 s in all, the longest 40 s", or "no local outages".
 std::string OwnLineInWords(const trace::TraceSummary& summary);

@@ -132,7 +132,19 @@ TEST_F(HtmlReportTest, HoldsTheAnswerTheLanesTheTableAndTheWorstIncidents) {
   EXPECT_EQ(Count(html, "<div class=\"phone\"><svg"), 1);
   EXPECT_EQ(Count(html, "<div class=\"paper\"><svg"), 1);
   EXPECT_EQ(Count(html, "<figure class=\"incident\">"), 20);
-  EXPECT_EQ(Count(html, "<tr><td><time"), static_cast<int>(s.incidents.size()));
+  // Each row's start and end.
+  EXPECT_EQ(Count(html, "</td><td><time"), 2 * static_cast<int>(s.incidents.size()));
+  // The list and the charts, the worst first, numbered alike.
+  const std::vector<std::size_t> ranked = trace::WorstIncidents(s.incidents, s.incidents.size());
+  const auto row = [&](std::size_t n) {
+    return "<tr><td class=\"n\">" + std::to_string(n + 1) + "</td><td><time datetime=\"" +
+           trace::FormatIso(s.incidents[ranked[n]].start) + "\">";
+  };
+  EXPECT_LT(html.find(row(0)), html.find(row(1)));
+  EXPECT_LT(html.find(row(1)), html.find(row(ranked.size() - 1)));
+  for (std::size_t n = 1; n < ranked.size(); ++n) {
+    EXPECT_GE(s.incidents[ranked[n - 1]].callSecondsLost, s.incidents[ranked[n]].callSecondsLost);
+  }
   EXPECT_EQ(Count(html, "<g class=\"lane\""), 7 * 23);
   for (int r = 0; r < 7; ++r) {
     EXPECT_NE(html.find("<td class=\"n\">" + std::to_string(r + 1) + "</td><td>" +
@@ -155,13 +167,13 @@ TEST_F(HtmlReportTest, ListsOnlyTheWorstOfManyIncidentsAndCountsTheRest) {
   const std::vector<trace::Incident>& all = log.summary.incidents;
   ASSERT_GT(all.size(), 2 * htmlreport::ListedIncidents);
 
-  EXPECT_EQ(Count(html, "<tr><td><time"), static_cast<int>(htmlreport::ListedIncidents));
-  // The worst, in time order: the list's first and last are theirs.
+  EXPECT_EQ(Count(html, "</td><td><time"), 2 * static_cast<int>(htmlreport::ListedIncidents));
+  // The worst, the worst first: the list's first and last are theirs.
   const std::vector<std::size_t> worst = trace::WorstIncidents(all, htmlreport::ListedIncidents);
   const auto listed = [&](std::size_t i) {
-    return "<tr><td><time datetime=\"" + trace::FormatIso(all[i].start) + "\">";
+    return "</td><td><time datetime=\"" + trace::FormatIso(all[i].start) + "\">";
   };
-  const std::size_t firstRow = html.find("<tr><td><time");
+  const std::size_t firstRow = html.find("</td><td><time");
   EXPECT_EQ(html.find(listed(worst.front())), firstRow);
   EXPECT_NE(html.find(listed(worst.back())), std::string::npos);
 

@@ -139,9 +139,9 @@ TEST_F(PathsCommandTest, TextListsWhereAndRouteChanges) {
   std::istringstream lines(run.out);
   std::string header, local, change;
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("Start ", 0) == 0) header = line;
+    if (line.find("  Start ") != std::string::npos) header = line;
     if (line.find("local outage") != std::string::npos) local = line;
-    if (line.find("route change") != std::string::npos && change.empty()) change = line;
+    if (line.find("  route change  ") != std::string::npos && change.empty()) change = line;
   }
   EXPECT_NE(header.find("Where"), std::string::npos);
   EXPECT_NE(run.out.find("Path log: " + PathsPath() + ", 10 traces, 1 lines skipped\n"),

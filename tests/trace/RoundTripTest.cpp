@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "live/AnalyticsLog.h"
 #include "measure/MeasurementBoard.h"
 #include "platform/RegionalSettings.h"
-#include "live/AnalyticsLog.h"
 #include "tests/live/ReportTestSupport.h"
 #include "tests/trace/TraceTestSupport.h"
 

@@ -105,23 +105,32 @@ TEST_F(TraceCommandTest, TheSummaryIsAnAlignedTableBestFirstWithTheIncidents) {
     // the user's line), ranks first, and the text says why.
     EXPECT_NE(run.out.find("Best location: Location Nordic-1\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\n   1  Location Nordic-1 "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\nBest: Location Nordic-1: estimated call quality 4.3"),
+    EXPECT_NE(run.out.find("\nBest: All seven give the same call quality (MOS 4.38\xE2\x80\x93"
+                           "4.39); Location Nordic-1 has the lowest latency (18 ms)\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\nYour own line: 1 local outage, 12 s in all, the longest 12 s\n"),
               std::string::npos)
         << run.out;
+    // The worst first and numbered so: twelve seconds with six locations cut cost calls more
+    // than ten at one location with a delay that calls still bear.
     const auto line = [&](const std::string& start) {
-      const auto at = run.out.find("\n" + start);
+      const auto at = run.out.find(start + "  ");
+      const auto from = run.out.rfind('\n', at) + 1;
       return at == std::string::npos ? std::string()
-                                     : run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
+                                     : run.out.substr(from, run.out.find('\n', at) - from);
     };
-    EXPECT_EQ(
-        Words(line("2026-12-16T09:10:00")),
-        Words("2026-12-16T09:10:00 2026-12-16T09:10:12 12 local outage (your own connection)"));
-    EXPECT_EQ(
-        Words(line("2026-12-16T09:15:00")),
-        Words("2026-12-16T09:15:00 2026-12-16T09:15:10 10 latency spike Location Nordic-7 500"));
+    std::vector<std::string> local = Words(line("2026-12-16T09:10:00"));
+    std::vector<std::string> spike = Words(line("2026-12-16T09:15:00"));
+    ASSERT_GE(local.size(), 5u);
+    ASSERT_GE(spike.size(), 5u);
+    EXPECT_GT(std::stod(local[4]), std::stod(spike[4]));
+    local.erase(local.begin() + 4);
+    spike.erase(spike.begin() + 4);
+    EXPECT_EQ(local, Words("1 2026-12-16T09:10:00 2026-12-16T09:10:12 12 local outage (your own "
+                           "connection)"));
+    EXPECT_EQ(spike, Words("2 2026-12-16T09:15:00 2026-12-16T09:15:10 10 latency spike Location "
+                           "Nordic-7 500"));
   }
 }
 

@@ -32,6 +32,11 @@ CallQuality EstimateCallQuality(double medianRttMs, double jitterMs, double loss
   return quality;
 }
 
+double RatingFall(double usualRttMs, double rttMs, double lossPct) {
+  return std::max(0.0, EstimateCallQuality(usualRttMs, 0, 0).rFactor -
+                           EstimateCallQuality(rttMs, 0, lossPct).rFactor);
+}
+
 double MosFromRating(double r) {
   if (r <= 0) return 1;
   if (r >= 100) return 4.5;

@@ -16,6 +16,10 @@ struct CallQuality {
 // and 20 ms packets.
 CallQuality EstimateCallQuality(double medianRttMs, double jitterMs, double lossPct);
 
+// How far a call's rating falls from a clean line at `usualRttMs` to one at `rttMs` that loses
+// `lossPct` of its packets: what an incident costs each second of a call through it.
+double RatingFall(double usualRttMs, double rttMs, double lossPct);
+
 // The mean opinion score of a rating: 1 at or below 0, 4.5 at or above 100.
 double MosFromRating(double rFactor);
 

@@ -155,7 +155,8 @@ struct SegmentStream {
 }  // namespace
 
 void ForEachIncident(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
-                     const std::function<void(const Incident&)>& each, RowIndex sliceRows) {
+                     const std::function<void(const Incident&)>& each, RowIndex sliceRows,
+                     const std::function<void(const Incident&)>& brief) {
   IncidentSearch search;
   std::vector<SegmentStream> segments;
   for (std::size_t b = 0; b < timeline.size();) {
@@ -186,16 +187,26 @@ void ForEachIncident(const TraceColumns& columns, const std::vector<TimedBlock>&
   while (!queue.empty()) {
     const std::size_t s = queue.top();
     queue.pop();
-    each(segments[s].held[segments[s].next]);
+    const Incident& incident = segments[s].held[segments[s].next];
+    if (!IsBriefSpike(incident)) {
+      each(incident);
+    } else if (brief) {
+      brief(incident);
+    }
     if (segments[s].Advance(search)) queue.push(s);
   }
 }
 
 std::vector<Incident> FindIncidents(const TraceColumns& columns,
-                                    const std::vector<TimedBlock>& timeline) {
+                                    const std::vector<TimedBlock>& timeline,
+                                    std::vector<Incident>* brief) {
   std::vector<Incident> incidents;
-  ForEachIncident(columns, timeline,
-                  [&](const Incident& incident) { incidents.push_back(incident); });
+  ForEachIncident(
+      columns, timeline, [&](const Incident& incident) { incidents.push_back(incident); },
+      IncidentSliceRows,
+      [&](const Incident& incident) {
+        if (brief) brief->push_back(incident);
+      });
   return incidents;
 }
 

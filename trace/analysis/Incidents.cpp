@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "trace/SideBySide.h"
+#include "trace/analysis/CallQuality.h"
 
 namespace vq::trace {
 namespace {
@@ -21,40 +22,38 @@ class SpanJoiner {
   SpanJoiner(const SpanJoiner&) = delete;
   SpanJoiner& operator=(const SpanJoiner&) = delete;
 
-  // True when `t` starts a new span rather than joining the open one.
-  bool Starts(LocalSeconds t) const {
-    return !(open_ && t >= start_ && t - end_ < IncidentJoinSeconds);
-  }
-  // `where`: the locations affected in that second, when they vary.
-  void Add(LocalSeconds t, std::uint16_t latency = 0, LocationSet where = {}) {
-    if (!Starts(t)) {
-      end_ = std::max(end_, t + 1);
+  bool Starts(LocalSeconds t) const { return span_.Starts(t); }
+  // `where`: the locations affected in that second, when they vary; `harm`: the call-seconds
+  // it lost, where known second by second.
+  void Add(LocalSeconds t, std::uint16_t latency = 0, LocationSet where = {}, double harm = 0) {
+    if (!span_.Starts(t)) {
+      span_.Add(t);
       peak_ = std::max(peak_, latency);
       where_ = LocationSet(where_.Bits() | where.Bits());
+      harm_ += harm;
       return;
     }
     Close();
-    open_ = true;
-    start_ = t;
-    end_ = t + 1;
+    span_.Add(t);
     peak_ = latency;
     where_ = where;
+    harm_ = harm;
   }
   void Close() {
-    if (!open_) return;
-    open_ = false;
-    out_.push_back({kind_, start_, end_, LocationSet(locations_.Bits() | where_.Bits()), peak_});
+    if (!span_.Open()) return;
+    span_.Close();
+    out_.push_back(
+        {kind_, span_.Start(), span_.End(), LocationSet(locations_.Bits() | where_.Bits()), peak_});
   }
-  void Discard() { open_ = false; }
+  void Discard() { span_.Close(); }
 
  private:
   IncidentKind kind_;
   LocationSet locations_;
   std::vector<Incident>& out_;
-  bool open_ = false;
-  LocalSeconds start_ = 0;
-  LocalSeconds end_ = 0;
+  JoinedSpan span_;
   std::uint16_t peak_ = 0;
+  double harm_ = 0;
   LocationSet where_;
 };
 
@@ -297,7 +296,10 @@ class SpikeFinder {
         if (piece.high <= threshold) continue;
         const std::uint16_t* x = &samples_[piece.first];
         for (std::size_t j = 0; j < piece.n; ++j) {
-          if (x[j] > threshold) spikes_.Add(piece.t + static_cast<LocalSeconds>(j), x[j]);
+          if (x[j] > threshold) {
+            spikes_.Add(piece.t + static_cast<LocalSeconds>(j), x[j], {},
+                        RatingFall(*median, x[j], 0));
+          }
         }
       }
     }
@@ -366,7 +368,50 @@ void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& time
   finder.Flush();
 }
 
+// An outage's call-seconds lost: over each location hit, its length times the fall of the
+// rating from the share of that location's probes lost in its seconds (counted as the summary
+// counts them). The latency stays what it was, so only the loss weighs.
+void AddOutageHarm(const TraceColumns& columns, const std::vector<TimedBlock>& blocks,
+                   Incident& outage) {
+  const auto& drops = columns.DropSeconds();
+  constexpr RowIndex ReadRows = 512;
+  std::array<std::uint16_t, ReadRows> latencies;
+  double harm = 0;
+  for (const int k : outage.locations) {
+    double lost = 0;
+    double probes = 0;
+    for (const TimedBlock& block : blocks) {
+      const LocalSeconds from = std::max(outage.start, block.start);
+      const LocalSeconds to = std::min(outage.end, block.start + block.rows);
+      if (from >= to) continue;
+      RowIndex row = block.firstRow + static_cast<RowIndex>(from - block.start);
+      const RowIndex end = block.firstRow + static_cast<RowIndex>(to - block.start);
+      auto drop = columns.DropsFrom(row);
+      while (row < end) {
+        const RowIndex n =
+            columns.ReadLatencies(k, row, std::min(ReadRows, end - row), latencies.data());
+        if (n == 0) break;
+        for (RowIndex i = 0; i < n; ++i) {
+          while (drop != drops.end() && drop->row < row + i) ++drop;
+          const std::uint16_t rise =
+              drop != drops.end() && drop->row == row + i ? drop->rise[k] : std::uint16_t{0};
+          lost += rise;
+          probes += rise + AnsweredProbesInSecond(latencies[i], rise);
+        }
+        row += n;
+      }
+    }
+    if (probes > 0) harm += RatingFall(0, 0, 100.0 * lost / probes);
+  }
+  outage.callSecondsLost = static_cast<float>(harm * static_cast<double>(outage.Duration()));
+}
+
 }  // namespace
+
+bool IsBriefSpike(const Incident& incident) {
+  return incident.kind == IncidentKind::LatencySpike &&
+         incident.Duration() < BriefSpikeMaxSeconds && incident.peakMs < BriefSpikeMaxMs;
+}
 
 bool IsLocalOutage(const DropSecond& drops) {
   int dropped = 0;
@@ -398,6 +443,9 @@ std::vector<Incident> IncidentSearch::Find(const TraceColumns& columns,
           FindSpikes(columns, timeline, k, incidents, windows[k]);
       });
   incidents.insert(incidents.end(), beside.begin(), beside.end());
+  for (Incident& incident : incidents) {
+    if (incident.kind != IncidentKind::LatencySpike) AddOutageHarm(columns, timeline, incident);
+  }
   std::stable_sort(incidents.begin(), incidents.end(), IncidentBefore);
   return incidents;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <compare>
@@ -22,11 +23,49 @@ namespace vq::trace {
 inline constexpr int LocalOutageQuorum = 5;
 // Spans of the same kind less than this many seconds apart are one incident.
 inline constexpr LocalSeconds IncidentJoinSeconds = 3;
+
+// Affected seconds, handed over in order, joined into spans across breaks shorter than
+// IncidentJoinSeconds: every duration printed of an incident, an outage or their total follows
+// it, so that a probe that waits out its answer across a second boundary splits nothing.
+class JoinedSpan {
+ public:
+  // True when `t` starts a new span rather than joining the open one.
+  bool Starts(LocalSeconds t) const {
+    return !(open_ && t >= start_ && t - end_ < IncidentJoinSeconds);
+  }
+  // Returns the seconds the span grew by: the break it bridges and `t` itself.
+  LocalSeconds Add(LocalSeconds t) {
+    if (Starts(t)) {
+      open_ = true;
+      start_ = t;
+      end_ = t + 1;
+      return 1;
+    }
+    const LocalSeconds grown = std::max<LocalSeconds>(0, t + 1 - end_);
+    end_ += grown;
+    return grown;
+  }
+  void Close() { open_ = false; }
+  bool Open() const { return open_; }
+  LocalSeconds Start() const { return start_; }
+  LocalSeconds End() const { return end_; }
+  LocalSeconds Duration() const { return open_ ? end_ - start_ : 0; }
+
+ private:
+  bool open_ = false;
+  LocalSeconds start_ = 0;
+  LocalSeconds end_ = 0;
+};
 // A latency sample is a spike above max(2 x median, median + 50 ms), the median of the
 // location's samples in the ten minutes around it: its own clock minute and the five
 // minutes before and after it.
 inline constexpr LocalSeconds SpikeWindowHalfSeconds = 300;
 inline constexpr int SpikeMarginMs = 50;
+
+// A spike shorter than this whose round trip stays below BriefSpikeMaxMs (150 ms one way,
+// which a call still takes as good) is a brief spike: counted per location, no incident.
+inline constexpr LocalSeconds BriefSpikeMaxSeconds = 3;
+inline constexpr std::uint16_t BriefSpikeMaxMs = 300;
 
 // A location's outage with fewer drops than this is a few stray lost probes, which a call
 // would not notice: they count in its loss figures but are no incident.
@@ -89,10 +128,13 @@ struct Incident {
   LocalSeconds end;          // the second after the last one affected
   LocationSet locations;     // for a local outage, those that dropped
   std::uint16_t peakMs = 0;  // latency spikes: the highest sample
+  // How much it cost calls, which lists the worst first: over the locations hit, the seconds
+  // times the fall of the rating (RatingFall) from the location's usual latency without loss.
+  float callSecondsLost = 0;
   LocalSeconds Duration() const { return end - start; }
-  // How bad it was, for listing the worst first: its length times the locations it hit.
-  std::int64_t Weight() const { return Duration() * static_cast<std::int64_t>(locations.size()); }
 };
+
+bool IsBriefSpike(const Incident& incident);
 
 // The order of incidents: by start, then kind, then locations; equal ones in file order.
 inline bool IncidentBefore(const Incident& a, const Incident& b) {
@@ -101,17 +143,21 @@ inline bool IncidentBefore(const Incident& a, const Incident& b) {
   return a.locations < b.locations;
 }
 
-// Every incident in the file, in IncidentBefore order.
+// Every incident in the file, in IncidentBefore order; the brief spikes, in the same order,
+// into `brief` where given.
 std::vector<Incident> FindIncidents(const TraceColumns& columns,
-                                    const std::vector<TimedBlock>& timeline);
+                                    const std::vector<TimedBlock>& timeline,
+                                    std::vector<Incident>* brief = nullptr);
 
 // The same incidents handed to `each` in the same order, found a slice of about `sliceRows`
 // rows at a time: only one slice's incidents per clock segment are held at once, however many
 // the file has. A segment whose clock goes back and forth too far to be cut is one slice.
 inline constexpr RowIndex IncidentSliceRows = 1 << 16;
+// The brief spikes go to `brief` where given, never to `each`.
 void ForEachIncident(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                      const std::function<void(const Incident&)>& each,
-                     RowIndex sliceRows = IncidentSliceRows);
+                     RowIndex sliceRows = IncidentSliceRows,
+                     const std::function<void(const Incident&)>& brief = {});
 
 // Searches stretches of the timeline one after another, its working memory (a few megabytes)
 // kept from one to the next.
@@ -123,7 +169,7 @@ class IncidentSearch {
   IncidentSearch& operator=(const IncidentSearch&) = delete;
 
   // The incidents of consecutive blocks of the timeline, searched as one clock segment that
-  // begins with the first of them, in IncidentBefore order.
+  // begins with the first of them, in IncidentBefore order, brief spikes among them.
   std::vector<Incident> Find(const TraceColumns& columns, const std::vector<TimedBlock>& blocks);
 
  private:

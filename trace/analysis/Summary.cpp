@@ -90,9 +90,8 @@ class SeriesFigures {
   void AddLoss(LocalSeconds t, std::uint16_t rise, std::uint16_t latency, bool localOutage) {
     drops_ += rise;
     ++lossSeconds_;
-    streak_ = streak_ > 0 && t == lastLossAt_ + 1 ? streak_ + 1 : 1;
-    longestOutage_ = std::max(longestOutage_, streak_);
-    lastLossAt_ = t;
+    outage_.Add(t);
+    longestOutage_ = std::max(longestOutage_, static_cast<std::uint64_t>(outage_.Duration()));
     if (!localOutage) {
       ownDrops_ += rise;
       ownLossProbes_ += rise + AnsweredProbesInSecond(latency, rise);
@@ -145,9 +144,8 @@ class SeriesFigures {
   LocalSeconds lastSampleAt_ = 0;
   std::uint64_t drops_ = 0;
   std::uint64_t lossSeconds_ = 0;
-  std::uint64_t streak_ = 0;
+  JoinedSpan outage_;
   std::uint64_t longestOutage_ = 0;
-  LocalSeconds lastLossAt_ = 0;
   std::uint64_t ownDrops_ = 0;
   double ownLossProbes_ = 0;
   double excludedProbes_ = 0;
@@ -244,17 +242,28 @@ std::uint32_t LabelsOfSlices(const TraceColumns& columns, const std::vector<Slic
   return labels;
 }
 
-// Calls `local(t)` for every local outage second of the slices.
-template <class LocalSecond>
+// Calls `local(t)` for every second of the slices' local outages, joined as incidents are:
+// the breaks inside one count as part of it. `quorum(t)` sees only the seconds in which the
+// quorum of locations dropped.
+template <class LocalSecond, class QuorumSecond>
 void ForEachLocalOutageSecond(const TraceColumns& columns, const std::vector<Slice>& slices,
-                              LocalSecond&& local) {
+                              LocalSecond&& local, QuorumSecond&& quorum) {
   const auto& drops = columns.DropSeconds();
+  JoinedSpan span;
   for (const Slice& slice : slices) {
     auto drop = columns.DropsFrom(slice.firstRow);
     for (; drop != drops.end() && drop->row < slice.firstRow + slice.rows; ++drop) {
-      if (IsLocalOutage(*drop)) local(slice.start + (drop->row - slice.firstRow));
+      if (!IsLocalOutage(*drop)) continue;
+      const LocalSeconds t = slice.start + (drop->row - slice.firstRow);
+      quorum(t);
+      for (LocalSeconds s = t + 1 - span.Add(t); s <= t; ++s) local(s);
     }
   }
+}
+template <class LocalSecond>
+void ForEachLocalOutageSecond(const TraceColumns& columns, const std::vector<Slice>& slices,
+                              LocalSecond&& local) {
+  ForEachLocalOutageSecond(columns, slices, local, [](LocalSeconds) {});
 }
 
 // Each series writes only its own entries: half of them on a second core.
@@ -274,9 +283,16 @@ void Tally(TraceSummary& summary, const Incident& incident) {
   ++summary.incidentCount;
   if (incident.kind == IncidentKind::LocalOutage) {
     ++summary.localOutages;
+    // Within the range, as the total is, so that the longest never exceeds it.
+    const LocalSeconds within =
+        std::min(incident.end, summary.range.to) - std::max(incident.start, summary.range.from);
     summary.longestLocalOutageS =
-        std::max(summary.longestLocalOutageS, static_cast<std::uint64_t>(incident.Duration()));
+        std::max(summary.longestLocalOutageS, static_cast<std::uint64_t>(within));
   }
+}
+
+void CountBriefSpike(TraceSummary& summary, const Incident& spike) {
+  for (const int k : spike.locations) ++summary.locations[k].briefSpikes;
 }
 
 // Whether a goes before b among locations of about the same rating.
@@ -352,7 +368,29 @@ std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, Ser
       }
     }
   }
+  // The neighbours' trades may cross a rounding step of the MOS shown beside them.
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    if (l[a].Answered() != l[b].Answered()) return l[a].Answered();
+    return ShownMosHundredths(l[a]) > ShownMosHundredths(l[b]);
+  });
   return order;
+}
+
+int ShownMosHundredths(const LocationSummary& location) {
+  return static_cast<int>(std::nearbyint(location.mos * 100));
+}
+
+std::vector<int> SameCallQualityAsBest(const TraceSummary& summary) {
+  std::vector<int> same;
+  const LocationSummary& best = summary.locations[summary.byRank[0]];
+  if (!best.Answered()) return same;
+  for (const int k : summary.byRank) {
+    const LocationSummary& l = summary.locations[k];
+    if (l.Answered() && ShownMosHundredths(best) - ShownMosHundredths(l) < AudibleMosHundredths) {
+      same.push_back(k);
+    }
+  }
+  return same;
 }
 
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
@@ -418,10 +456,15 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
   summary.byRank = RankLocations(summary.locations);
   for (int r = 0; r < SeriesCount; ++r) summary.locations[summary.byRank[r]].rank = r + 1;
 
-  ForEachLocalOutageSecond(columns, slices, [&](LocalSeconds) { ++summary.localOutageS; });
+  ForEachLocalOutageSecond(
+      columns, slices, [&](LocalSeconds) { ++summary.localOutageS; },
+      [&](LocalSeconds) { ++summary.localOutageQuorumS; });
   summary.range = range;
   std::erase_if(incidents, [&](const Incident& incident) {
-    return !range.Overlaps(incident.start, incident.end);
+    if (!range.Overlaps(incident.start, incident.end)) return true;
+    if (!IsBriefSpike(incident)) return false;
+    CountBriefSpike(summary, incident);
+    return true;
   });
   summary.incidents = std::move(incidents);
   for (const Incident& incident : summary.incidents) Tally(summary, incident);
@@ -438,31 +481,42 @@ TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedB
   TraceSummary found;
   WorstIncidentsKept worst(listed);
   bool keeping = true;
+  // Tally cuts the longest local outage to the range, as Summarize's total is.
+  found.range = range;
+  const auto brief = [&](const Incident& spike) {
+    if (range.Overlaps(spike.start, spike.end)) CountBriefSpike(found, spike);
+  };
   RunSideBySide(
       [&] {
-        ForEachIncident(columns, timeline, [&](const Incident& incident) {
-          if (alsoEach) alsoEach(incident);
-          if (!range.Overlaps(incident.start, incident.end)) return;
-          Tally(found, incident);
-          if (keeping && found.incidents.size() < keep) {
-            found.incidents.push_back(incident);
-            return;
-          }
-          if (keeping) {
-            // Too many to keep: from here on only the worst, and the list is found again.
-            keeping = false;
-            for (std::size_t i = 0; i < found.incidents.size(); ++i) {
-              worst.Offer(found.incidents[i], i);
-            }
-            std::vector<Incident>().swap(found.incidents);
-          }
-          worst.Offer(incident, found.incidentCount - 1);
-        });
+        ForEachIncident(
+            columns, timeline,
+            [&](const Incident& incident) {
+              if (alsoEach) alsoEach(incident);
+              if (!range.Overlaps(incident.start, incident.end)) return;
+              Tally(found, incident);
+              if (keeping && found.incidents.size() < keep) {
+                found.incidents.push_back(incident);
+                return;
+              }
+              if (keeping) {
+                // Too many to keep: from here on only the worst, and the list is found again.
+                keeping = false;
+                for (std::size_t i = 0; i < found.incidents.size(); ++i) {
+                  worst.Offer(found.incidents[i], i);
+                }
+                std::vector<Incident>().swap(found.incidents);
+              }
+              worst.Offer(incident, found.incidentCount - 1);
+            },
+            IncidentSliceRows, brief);
       },
       [&] { summary = Summarize(columns, timeline, {}, range, byHour); });
   summary.incidentCount = found.incidentCount;
   summary.localOutages = found.localOutages;
   summary.longestLocalOutageS = found.longestLocalOutageS;
+  for (int k = 0; k < SeriesCount; ++k) {
+    summary.locations[k].briefSpikes = found.locations[k].briefSpikes;
+  }
   summary.incidents = std::move(found.incidents);
   if (!keeping) {
     summary.incidents = worst.InOfferedOrder();

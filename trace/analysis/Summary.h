@@ -28,8 +28,9 @@ struct LocationSummary {
   std::uint64_t drops = 0;
   double dropsPerHour = 0;
   std::uint64_t lossSeconds = 0;     // seconds in which the drop count rose
-  std::uint64_t longestOutageS = 0;  // the longest run of loss seconds in a row
+  std::uint64_t longestOutageS = 0;  // the longest outage, joined as incidents are
   std::uint64_t strayDrops = 0;      // drops in outages too short to be incidents
+  std::uint64_t briefSpikes = 0;     // spikes too short and too low to be incidents
   // The location's own loss, as a call would feel it: per probe, over the seconds that were
   // no local outage (the user's line is no fault of the server's).
   double probesEst = 0;  // probes sent in those seconds, lost or answered
@@ -47,7 +48,10 @@ struct TraceSummary {
   std::uint64_t runs = 0;
   std::uint64_t coveredS = 0;  // seconds with a row
   std::uint64_t gapS = 0;      // seconds without one between the first row and the last
+  // The seconds of the local outages in the range, joined as incidents are; and of those, the
+  // seconds in which the quorum of locations dropped.
   std::uint64_t localOutageS = 0;
+  std::uint64_t localOutageQuorumS = 0;
   std::uint64_t localOutages = 0;
   std::uint64_t longestLocalOutageS = 0;
   std::uint64_t skippedLines = 0;
@@ -66,7 +70,7 @@ struct TraceSummary {
 };
 
 // How many incidents a summary lists unless asked for all of them: the worst, by
-// Incident::Weight (the longest times the locations affected; the earlier among equals).
+// Incident::callSecondsLost (the earlier among equals).
 inline constexpr std::size_t WorstIncidentsListed = 50;
 // A summary that finds its own incidents keeps them while there are no more than this.
 inline constexpr std::size_t KeptIncidents = std::size_t{1} << 19;
@@ -80,8 +84,9 @@ struct HourSummary {
 };
 
 // The summary of the rows in the range, with the incidents (found over the whole file) that
-// touch it. Hand the incidents over when they are not needed after: they are kept, not copied.
-// `byHour`: where wanted, SummarizeByHour's table of the range, from the same pass.
+// touch it; brief spikes among them are counted per location and not listed. Hand the incidents
+// over when they are not needed after: they are kept, not copied. `byHour`: where wanted,
+// SummarizeByHour's table of the range, from the same pass.
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                        std::vector<Incident> incidents, TimeRange range = {},
                        std::vector<HourSummary>* byHour = nullptr);
@@ -103,8 +108,18 @@ void ForEachSummaryIncident(const TraceSummary& summary,
 // The best estimated call quality first. Ratings within RatingTolerance of each other count
 // as equal, and the lower p95 (then the lower median) goes first among them. A location that
 // never answered comes last.
+// Last, no location goes before one whose MOS, as shown (to two decimals), is higher.
 inline constexpr double RatingTolerance = 0.1;
 std::array<int, SeriesCount> RankLocations(const std::array<LocationSummary, SeriesCount>& l);
+
+// A location's MOS as the product shows it, in hundredths: what the ranking and ties compare.
+int ShownMosHundredths(const LocationSummary& location);
+
+// Calls through locations whose shown MOS differs by less than this sound the same.
+inline constexpr int AudibleMosHundredths = 5;
+// The answered locations, in rank order, whose call quality no user could tell from the best's;
+// the best alone where no other comes that close, none where none answered.
+std::vector<int> SameCallQualityAsBest(const TraceSummary& summary);
 
 // The hours of the day that have rows in the range, in order, with the figures of each
 // location in them (the same figures as Summarize's).

@@ -9,9 +9,8 @@ std::vector<std::size_t> WorstIncidents(const std::vector<Incident>& incidents, 
   std::vector<std::size_t> order(incidents.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   const auto worse = [&](std::size_t a, std::size_t b) {
-    if (incidents[a].Weight() != incidents[b].Weight()) {
-      return incidents[a].Weight() > incidents[b].Weight();
-    }
+    if (DidMoreHarm(incidents[a], incidents[b])) return true;
+    if (DidMoreHarm(incidents[b], incidents[a])) return false;
     return a < b;
   };
   if (order.size() > count) {
@@ -19,7 +18,7 @@ std::vector<std::size_t> WorstIncidents(const std::vector<Incident>& incidents, 
                      worse);
     order.resize(count);
   }
-  std::sort(order.begin(), order.end());
+  std::sort(order.begin(), order.end(), worse);
   return order;
 }
 
@@ -29,7 +28,7 @@ namespace vq::trace {
 
 void WorstIncidentsKept::Offer(const Incident& incident, std::uint64_t index) {
   if (count_ == 0) return;
-  const Entry entry{incident.Weight(), index, incident};
+  const Entry entry{incident.callSecondsLost, index, incident};
   if (heap_.size() < count_) {
     heap_.push_back(entry);
     std::push_heap(heap_.begin(), heap_.end(), Better);

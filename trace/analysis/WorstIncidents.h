@@ -8,9 +8,13 @@
 
 namespace vq::trace {
 
-// The incidents a list shows when it cannot show all: the worst by Incident::Weight (the
-// earlier first among equals), as indices in time order. The summary keeps the same ones
-// when there are too many to keep.
+// Whether a did calls more harm than b (Incident::callSecondsLost); among equals, neither.
+inline bool DidMoreHarm(const Incident& a, const Incident& b) {
+  return a.callSecondsLost > b.callSecondsLost;
+}
+
+// The worst `count` incidents, as indices, the worst first (the earlier first among equals).
+// The summary keeps the same ones when there are too many to keep.
 std::vector<std::size_t> WorstIncidents(const std::vector<Incident>& incidents, std::size_t count);
 
 // The same choice over incidents handed over one at a time, in order, keeping no more than
@@ -25,7 +29,7 @@ class WorstIncidentsKept {
 
  private:
   struct Entry {
-    std::int64_t weight;
+    float weight;
     std::uint64_t index;
     Incident incident;
   };

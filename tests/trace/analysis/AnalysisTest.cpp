@@ -130,8 +130,13 @@ TEST_F(PlantedLogTest, SummarisesEveryLocationAndRanksTheBestFirst) {
     EXPECT_LT(l.jitterMs, 4.0);
   }
   // The best estimated call: latency decides where the own losses are alike (the local outage
-  // counts against none); 2 lost three times as many probes as 3 and falls behind it.
-  const std::array<int, trace::SeriesCount> ranking = {0, 1, 3, 2, 4, 5, 6};
+  // counts against none); 2 lost three times as many probes as 3 and falls behind it, and
+  // behind 5 too, whose shown MOS is the higher, though 2's p95 is lower.
+  const std::array<int, trace::SeriesCount> ranking = {0, 1, 3, 5, 2, 4, 6};
+  for (int r = 1; r < trace::SeriesCount; ++r) {
+    EXPECT_GE(trace::ShownMosHundredths(s.locations[ranking[r - 1]]),
+              trace::ShownMosHundredths(s.locations[ranking[r]]));
+  }
   EXPECT_EQ(s.byRank, ranking);
   for (int r = 0; r < trace::SeriesCount; ++r) EXPECT_EQ(s.locations[ranking[r]].rank, r + 1);
 }
@@ -149,6 +154,49 @@ TEST_F(PlantedLogTest, ARangeSummarisesOnlyItsSeconds) {
   EXPECT_EQ(trace::FormatIso(s.incidents[0].start), "2026-12-16T09:20:00");
   EXPECT_EQ(log.First(), "2026-12-16T09:20:00");
   EXPECT_EQ(log.Last(), "2026-12-16T09:29:59");
+}
+
+// A probe waits 1020 ms for its answer, so in a cut about one second in twelve completes no
+// drop. The outage goes on through such seconds, as the incident does, on every figure.
+TEST(JoinedDurationTest, ACutWithSecondsWithoutADropLastsAsLongAsItsIncident) {
+  std::vector<Plant> plants;
+  // 60 s of location 3 and 48 s of the user's line, each with a second in twelve left out.
+  for (int i = 0; i < 4; ++i) plants.push_back({PlantKind::LocationOutage, 300 + 12 * i, 11, 3});
+  plants.push_back({PlantKind::LocationOutage, 348, 12, 3});
+  for (int i = 0; i < 3; ++i) plants.push_back({PlantKind::LocalOutage, 1000 + 12 * i, 11});
+  plants.push_back({PlantKind::LocalOutage, 1036, 12});
+  loggen::LogRecipe recipe = HalfHourRecipe(plants);
+  TempDir folder;
+  const auto path = folder.Path() / "cut.csv";
+  WriteFile(path, loggen::LogText(recipe));
+
+  const ReadLog log(path);
+  const trace::TraceSummary& s = log.summary;
+  EXPECT_EQ(s.locations[3].longestOutageS, 60u);
+  EXPECT_EQ(s.locations[3].lossSeconds, 56u + 12u + 45u);
+  // The 12-s local outage at 09:10 and the 48-s one: the total is their joined seconds.
+  EXPECT_EQ(s.localOutages, 2u);
+  EXPECT_EQ(s.longestLocalOutageS, 48u);
+  EXPECT_EQ(s.localOutageS, 60u);
+  EXPECT_EQ(s.localOutageQuorumS, 12u + 45u);
+  EXPECT_EQ(s.locations[0].longestOutageS, 48u);
+  std::vector<trace::LocalSeconds> durations;
+  for (const trace::Incident& incident : log.incidents) {
+    if (incident.locations.Contains(3) || incident.kind == IncidentKind::LocalOutage) {
+      durations.push_back(incident.Duration());
+    }
+  }
+  EXPECT_EQ(durations, (std::vector<trace::LocalSeconds>{60, 12, 48}));
+
+  // A range that cuts the long local outage: the longest is cut with it, never above the total.
+  const ReadLog cut(path, std::nullopt, {At("2026-12-16T09:16:50"), At("2026-12-16T09:30:00")});
+  EXPECT_EQ(cut.summary.longestLocalOutageS, 38u);
+  EXPECT_EQ(cut.summary.localOutageS, 38u);
+
+  const std::vector<trace::HourSummary> hours =
+      trace::SummarizeByHour(log.reader.Columns(), log.timeline);
+  ASSERT_EQ(hours.size(), 1u);
+  EXPECT_EQ(hours[0].localOutageS, 60u);
 }
 
 TEST(RankLocationsTest, RatingFirstThenNeighboursWithinATenthByP95ThenMedian) {

@@ -119,8 +119,10 @@ TEST_F(CallQualitySummaryTest, OwnLossMosAndRankingFromKnownLatencyJitterAndDrop
   // answered and comes last.
   const std::array<int, SeriesCount> ranking = {D, B, A, F, C, G, E};
   EXPECT_EQ(s.byRank, ranking);
+  // Their calls sound alike: a tie, with its fastest named.
   EXPECT_EQ(output::BestLocationInWords(s),
-            "L4: estimated call quality 4.39 (R 92.5), median 14 ms, own loss 0.00 %");
+            "L4, L2, L1, L6 and L3 give the same call quality (MOS 4.35\xE2\x80\x93"
+            "4.39); L4 has the lowest latency (14 ms)");
   EXPECT_EQ(output::OwnLineInWords(s), "1 local outage, 20 s in all, the longest 20 s");
 }
 
@@ -229,6 +231,58 @@ TEST_F(CallQualitySummaryTest, TheHourTableFromTheSummarysPassIsTheSame) {
         EXPECT_TRUE(same(hours[h].locations[k], alone[h].locations[k])) << h << " " << k;
       }
     }
+  }
+}
+
+// Locations whose calls no user could tell apart are worded as a tie, with the MOS the ranking
+// used; the fastest of them is named. No shown MOS ranks above a higher one.
+TEST(SameCallQualityTest, ATieIsWordedAsATieWithTheRankedMos) {
+  struct Case {
+    const char* what;
+    std::array<double, SeriesCount> mos;  // 0: never answered
+    std::array<std::uint16_t, SeriesCount> median;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"all seven within 0.05",
+       {4.389, 4.386, 4.391, 4.384, 4.39, 4.381, 4.3849},
+       {24, 31, 18, 38, 45, 52, 71},
+       "All seven give the same call quality (MOS 4.38\xE2\x80\x93"
+       "4.39); L3 has the lowest latency (18 ms)"},
+      {"0.05 apart is heard; the one that never answered is not counted",
+       {4.39, 4.34, 4.35, 4.20, 4.39, 4.30, 0},
+       {30, 10, 12, 40, 20, 50, 0},
+       "L1, L5 and L3 give the same call quality (MOS 4.35\xE2\x80\x93"
+       "4.39); L3 has the lowest latency (12 ms)"},
+      {"the same shown MOS throughout",
+       {4.391, 4.392, 0, 0, 0, 0, 0},
+       {20, 18, 0, 0, 0, 0, 0},
+       "Both give the same call quality (MOS 4.39); L2 has the lowest latency (18 ms)"},
+      {"one alone names its figures without R",
+       {4.39, 4.30, 4.10, 4.00, 3.90, 3.80, 3.70},
+       {20, 30, 40, 50, 60, 70, 80},
+       "L1: estimated call quality 4.39, median 20 ms, own loss 0.00 %"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trace::TraceSummary s;
+    s.first = 0;
+    for (int k = 0; k < SeriesCount; ++k) {
+      trace::LocationSummary& l = s.locations[k];
+      l.label = "L" + std::to_string(k + 1);
+      l.samples = c.mos[k] > 0 ? 100 : 0;
+      l.mos = c.mos[k] > 0 ? c.mos[k] : 1;
+      // The rating falls with the MOS; p95 against it, so that only the last pass orders them.
+      l.rFactor = 80 + 10 * l.mos;
+      l.p95Ms = static_cast<std::uint16_t>(100 - c.median[k]);
+      l.medianMs = c.median[k];
+    }
+    s.byRank = trace::RankLocations(s.locations);
+    for (int r = 1; r < SeriesCount; ++r) {
+      EXPECT_GE(trace::ShownMosHundredths(s.locations[s.byRank[r - 1]]),
+                trace::ShownMosHundredths(s.locations[s.byRank[r]]));
+    }
+    EXPECT_EQ(output::BestLocationInWords(s), c.words);
   }
 }
 
