@@ -62,7 +62,8 @@ std::string Where(const AlertEvent& event) {
   return "Where: " + PathVerdictText(event.where->verdict) + ".";
 }
 
-std::string RouteText(const std::vector<trace::RouteHop>& route) {
+// The notification's short form: hops by ">", several answering addresses by "/".
+std::string HopsInBrief(const std::vector<trace::RouteHop>& route) {
   std::string text;
   for (const trace::RouteHop& hop : route) {
     if (!text.empty()) text += " > ";
@@ -113,7 +114,7 @@ AlertText AlertTextOf(const AlertEvent& event, std::size_t folded) {
 
   if (event.kind == AlertKind::RouteChange) {
     text.body = "At " + ClockTime(event.started) + " the route changed from " +
-                RouteText(event.before) + " to " + RouteText(event.after) + ".";
+                HopsInBrief(event.before) + " to " + HopsInBrief(event.after) + ".";
     return text;
   }
   if (event.phase == AlertPhase::End) {
