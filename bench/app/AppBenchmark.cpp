@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   }
 
   const std::optional<NamedLoopback> named = FindNamedLoopback();
-  std::printf("Running each for %s s, the program six times by address, twice by name...\n",
+  std::printf("Running each for %s s, the program ten times by address, twice by name...\n",
               seconds.c_str());
   std::fflush(stdout);
   const double runSeconds = std::atof(seconds.c_str());
@@ -165,6 +165,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> unwatched = program;
   unwatched.push_back("--no-path-watch");
   const Cost withoutPathWatch = Average(Measure(unwatched), Measure(unwatched));
+  // Alerts on against off, alternating, for the same reason. Without a session bus nothing is
+  // shown: what is measured is the events worked out every tick and their log.
+  std::vector<std::string> silent = program;
+  silent.push_back("--no-alerts");
+  const Cost alertsOff = Measure(silent);
+  const Cost alertsOn = Measure(program);
+  const Cost withoutAlerts = Average(alertsOff, Measure(silent));
+  const Cost withAlerts = Average(alertsOn, Measure(program));
   if (!std::filesystem::exists(documents.Path() / "vq_paths.jsonl")) {
     std::fprintf(stderr, "the program with its path watch traced nothing\n");
     return 1;
@@ -184,6 +192,12 @@ int main(int argc, char** argv) {
               withoutPathWatch.peakRssMiB);
   std::printf("%-52s %+8.1f %%        (goal: at most +5 %%)\n", "path watch adds:",
               100.0 * (app.cpuMsPerSecond / withoutPathWatch.cpuMsPerSecond - 1.0));
+
+  std::printf("%-52s %8.2f ms CPU/s  %7.1f MiB peak RSS\n",
+              "program with --no-alerts (2 runs):", withoutAlerts.cpuMsPerSecond,
+              withoutAlerts.peakRssMiB);
+  std::printf("%-52s %+8.1f %%        (goal: at most +2 %%)\n", "alerts add:",
+              100.0 * (withAlerts.cpuMsPerSecond / withoutAlerts.cpuMsPerSecond - 1.0));
 
   std::unique_ptr<vq::test::IaxResponder> shared;
   if (named) {

@@ -2,7 +2,8 @@
 // log. Rows are appended, never rewritten, so the two should cost the same. The two logs take
 // turns tick by tick, so that whatever else loads the machine falls on both alike. Beside
 // them, what the metrics export adds to a tick: building its text, and one replacement of the
-// metrics file.
+// metrics file; and what the alerts' detector adds, on a quiet line with a stray drop now and
+// then (the tick the program runs every second, whether notifications show or not).
 //
 //   bench_tick_cost [ticks per log, default 500]
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "alerts/AlertDetector.h"
 #include "live/AnalyticsLog.h"
 #include "live/MetricsExport.h"
 #include "live/ReportTick.h"
@@ -145,6 +147,33 @@ int main(int argc, char** argv) {
     if (i >= WarmUpTicks) noteUs.push_back(static_cast<double>(end - start) / 1000.0 / NoteBatch);
   }
 
+  // The alerts' detector on its own: every location answering, a stray drop every 97 ticks.
+  vq::LocationArray<std::string> labels;
+  for (vq::LocationIndex k = 1; k <= vq::LocationCount; ++k) {
+    labels[k] = "Location L-" + std::to_string(k);
+  }
+  vq::AlertDetector detector(labels);
+  vq::AlertTick alertTick;
+  std::vector<double> alertUs;
+  std::size_t alertEvents = 0;
+  for (int i = 0; i < WarmUpTicks + ticks; ++i) {
+    alertTick.nowNs = std::int64_t{i} * 1'000'000'000;
+    alertTick.time = 1'800'000'000 + i;
+    for (vq::LocationIndex k = 1; k <= vq::LocationCount; ++k) {
+      alertTick.probes[k] += ProbesPerTick;
+      if ((i + k) % 97 == 0) ++alertTick.drops[k];
+      alertTick.mos[k] = 4.3;
+    }
+    const std::int64_t start = vq::MonotonicNowNs();
+    alertEvents += detector.Tick(alertTick).size();
+    const std::int64_t end = vq::MonotonicNowNs();
+    if (i >= WarmUpTicks) alertUs.push_back(static_cast<double>(end - start) / 1000.0);
+  }
+  if (alertEvents != 0) {
+    std::fprintf(stderr, "stray drops made %zu alert events\n", alertEvents);
+    return 1;
+  }
+
   // The text alone, without the file: what the export computes, apart from the disk.
   const vq::MetricsState state{.measuring = true, .startTimeMs = 0, .version = "1.0", .alerts = {}};
   std::vector<double> textUs;
@@ -195,6 +224,9 @@ int main(int argc, char** argv) {
   const Figures r = Summarise(noteUs);
   std::printf("  of which the rows noted for the last minute: median %8.3f us   p99 %8.3f us\n",
               r.medianUs, r.p99Us);
+  const Figures a = Summarise(alertUs);
+  std::printf("alerts' detector per tick (no event):   median %8.3f us   p99 %8.3f us\n",
+              a.medianUs, a.p99Us);
   const Figures t = Summarise(textUs);
   std::printf("metrics text built (%zu bytes, in memory):  median %8.1f us   p99 %8.1f us\n",
               textBytes, t.medianUs, t.p99Us);
