@@ -57,6 +57,23 @@ std::optional<std::int64_t> ArrivalStamp(msghdr& message) {
   return std::nullopt;
 }
 
+// How many hops away the sender of a datagram is, from the TTL it arrived with: senders start
+// at one of a few well-known values, and every router on the way took one off. Nothing when
+// the socket was not told the TTL.
+std::optional<int> HopsAwayFrom(msghdr& message) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level == SOL_IP && c->cmsg_type == IP_TTL) {
+      int ttl = 0;
+      std::copy_n(reinterpret_cast<const char*>(CMSG_DATA(c)), sizeof ttl,
+                  reinterpret_cast<char*>(&ttl));
+      for (const int initial : {32, 64, 128, 255}) {
+        if (ttl > 0 && ttl <= initial) return initial - ttl + 1;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // The probe's number, where the payload has room for it: the POKE's time-stamp field, which
 // the server does not read and every router that quotes past the UDP header quotes back.
 constexpr std::size_t StampAt = 4;
@@ -99,6 +116,7 @@ struct PathProbeSocket::State {
   struct Probe {
     std::int64_t sentMonoNs;
     std::int64_t sentRealNs;
+    int ttl;
   };
   sockaddr_in target{};
   std::vector<std::byte> payload;
@@ -134,6 +152,8 @@ void PathProbeSocket::State::OpenFlow() {
   if (setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on) != 0) ThrowSystem("IP_RECVERR", errno);
   // Stamped by the kernel as they arrive, as the workers' answers are.
   setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  // The TTL the server's datagram arrives with tells how far away the server is.
+  setsockopt(fd, SOL_IP, IP_RECVTTL, &on, sizeof on);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0)
     ThrowSystem("connect", errno);
   flow = std::move(socket);
@@ -236,8 +256,20 @@ bool PathProbeSocket::State::ReadDatagram(std::vector<PathAnswer>& answers, int&
     return false;
   }
   // The server's answer quotes nothing: one flow keeps its order, so it answers the earliest
-  // probe still open that may have reached it.
-  const auto probe = open.lower_bound(datagramFloor);
+  // probe still open that may have reached it. A router whose answer was lost leaves its
+  // probe open before the server's; the TTL the datagram came back with says how far the
+  // server is, so a probe that cannot have gone that far is passed over where a later one is
+  // open. Routes back are not always as long as the way there: a probe past that estimate is
+  // taken only where one is open, the earliest otherwise.
+  auto probe = open.lower_bound(datagramFloor);
+  if (const std::optional<int> hops = HopsAwayFrom(message); hops && probe != open.end()) {
+    for (auto far = probe; far != open.end(); ++far) {
+      if (far->second.ttl >= *hops) {
+        probe = far;
+        break;
+      }
+    }
+  }
   if (probe == open.end()) {
     ++unmatched;
     return true;
@@ -303,7 +335,7 @@ int PathProbeSocket::Send(int ttl) {
     if (sent < 0 && errno != EINTR && !ReportsAnIcmpError(errno)) break;
   }
   if (sent < 0) ThrowSystem("send", errno);
-  state_->open.emplace(number, State::Probe{sentMonoNs, sentRealNs});
+  state_->open.emplace(number, State::Probe{sentMonoNs, sentRealNs, ttl});
   // Answers read just now belong to earlier probes; they stay for the next Collect.
   state_->early.insert(state_->early.end(), early.begin(), early.end());
   return number;

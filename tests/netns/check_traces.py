@@ -126,6 +126,12 @@ def main():
         for ttl in range(first, last + 1):
             if nulls(traces, ttl) == 0:
                 fail("hop %d shows no loss over %d traces" % (ttl, len(traces)))
+        # A router's lost answer leaves its probe open when the server's datagram comes:
+        # the datagram is the answer of a probe that went the whole way, never of that one.
+        for t in traces:
+            for hop in t["hops"]:
+                if hop["ttl"] < last and hop.get("address") == t["address"]:
+                    fail("the server credited at hop %d of %d: %s" % (hop["ttl"], last, t))
     elif check == "partial-hop":
         # partial-hop H LAST: hop H answered some probes and missed some; hops H+1..LAST all.
         partial, last = int(args[0]), int(args[1])
