@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <ctime>
+#include <mutex>
 
 #include <cerrno>
 
@@ -28,9 +29,15 @@ LocalDateTime LocalNow() {
   clock_gettime(CLOCK_REALTIME, &ts);
   // localtime_r reads the time zone only once per process; tzset reads it again (TZ, or
   // /etc/localtime when that changed), so rows follow a change of the system's time zone.
-  tzset();
+  // tzset replaces the C library's zone while another thread may be reading it (the tick and
+  // the path prober both stamp times): one at a time.
+  static std::mutex zone;
   tm local{};
-  localtime_r(&ts.tv_sec, &local);
+  {
+    const std::lock_guard<std::mutex> reading(zone);
+    tzset();
+    localtime_r(&ts.tv_sec, &local);
+  }
   return LocalDateTime{local.tm_year + 1900,
                        local.tm_mon + 1,
                        local.tm_mday,
