@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* Service = "org.freedesktop.Notifications";
 constexpr const char* ObjectPath = "/org/freedesktop/Notifications";
-// The specification's urgency levels: normal and critical.
+// The notification service's urgency hint: 1 normal, 2 critical (0 would be low).
 constexpr unsigned char NormalUrgency = 1;
 constexpr unsigned char CriticalUrgency = 2;
 // A service that does not answer within this long is taken for none.
