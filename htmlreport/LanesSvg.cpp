@@ -116,14 +116,13 @@ void AppendLane(std::string& svg, const LaneDrawing& lane, double columnWidth, b
   svg += std::string("<g class=\"") + (hit ? "lane hit" : "lane") + "\" data-series=\"" +
          std::to_string(lane.series) + "\" data-top=\"" + Num(lane.box.y) + "\" data-bottom=\"" +
          Num(lane.box.Bottom()) + "\">";
-  svg += "<title>" + text::EscapeMarkup(label) + (hit ? " (hit)" : "") + "</title>";
-  // A hit lane: a bar in the span's edge colour between its label and its plot, the label bold.
+  svg += "<title>" + text::EscapeMarkup(label) + (hit ? " \xE2\x80\x94 hit by this incident" : "") +
+         "</title>";
+  // A hit lane: a bar in the span's edge colour at the chart's left edge, before its label.
   if (hit) {
-    svg += Rect({lane.box.x - 5, lane.box.y, 3, lane.box.height}, "hitmark",
-                trace::palette::ReportIncidentEdge);
+    svg += Rect({0, lane.box.y, 3, lane.box.height}, "hitmark", trace::palette::ReportIncidentEdge);
   }
-  svg += std::string("<text class=\"label\"") + (hit ? " font-weight=\"bold\"" : "") +
-         " x=\"6\" y=\"" + Num(middle - 2) + "\">" +
+  svg += "<text class=\"label\" x=\"6\" y=\"" + Num(middle - 2) + "\">" +
          text::EscapeMarkup(Shortened(label, LabelCharacters)) + "</text>";
   svg += "<text class=\"scale\" font-size=\"10\" fill=\"#666\" x=\"6\" y=\"" + Num(middle + 12) +
          "\">0\xE2\x80\x93" + std::to_string(lane.scaleMs) + " ms</text>";
@@ -195,9 +194,12 @@ std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& ti
     svg += Rect(outage, "outage", trace::palette::ReportOutage);
   // Translucent, so that a local outage under it still shows as one.
   if (focus && focus->span) {
-    svg += Rect(*focus->span, "span", trace::palette::ReportIncidentSpan);
-    svg.insert(svg.size() - 2, " fill-opacity=\"0.55\" stroke=\"" +
-                                   trace::HexColour(trace::palette::ReportIncidentEdge) + "\"");
+    const PixelBox& span = *focus->span;
+    svg += "<rect class=\"span\" fill=\"" + trace::HexColour(trace::palette::ReportIncidentSpan) +
+           "\" fill-opacity=\"0.4\" stroke=\"" +
+           trace::HexColour(trace::palette::ReportIncidentEdge) + "\" x=\"" + Num(span.x) +
+           "\" y=\"" + Num(span.y) + "\" width=\"" + Num(span.width) + "\" height=\"" +
+           Num(span.height) + "\"><title>This incident</title></rect>";
   }
   for (const LaneDrawing& lane : drawing.lanes) {
     AppendLane(svg, lane, columnWidth, focus && focus->hit[lane.series]);
