@@ -170,8 +170,9 @@ void HourHeatMap::PaintKey(QPainter& painter) const {
   painter.setPen(palette().text().color());
   painter.drawText(QRect(key.left() - 40, key.top() - 2, 38, key.height() + 4),
                    Qt::AlignRight | Qt::AlignVCenter, at(0));
-  painter.drawText(QRect(key.right() + 4, key.top() - 2, 200, key.height() + 4),
-                   Qt::AlignLeft | Qt::AlignVCenter, at(1) + "  (own line: 0 to 2 % of the hour)");
+  painter.drawText(
+      QRect(key.right() + 4, key.top() - 2, width() - key.right() - 6, key.height() + 4),
+      Qt::AlignLeft | Qt::AlignVCenter, at(1) + "   own line: 0–2 % of the hour down");
 }
 
 bool HourHeatMap::event(QEvent* event) {
