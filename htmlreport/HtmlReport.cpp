@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "htmlreport/HeatMapHtml.h"
+#include "htmlreport/IncidentChart.h"
 #include "htmlreport/LanesSvg.h"
 #include "output/IncidentWords.h"
 #include "output/SummaryText.h"
@@ -15,7 +17,6 @@
 #include "text/Numbers.h"
 #include "trace/analysis/WorstIncidents.h"
 #include "trace/draw/Decimation.h"
-#include "trace/draw/HeatScale.h"
 #include "trace/draw/Lanes.h"
 #include "trace/draw/Palette.h"
 
@@ -79,6 +80,7 @@ constexpr const char* Style =
     ".legend span{display:inline-block;margin-right:16px;font-size:13px}.legend i{font-style:"
     "normal;margin-right:4px}"
     "figure{margin:12px 0 20px;break-inside:avoid}figcaption{font-size:13px;color:#333}"
+    ".heatkey{font-size:12px;margin:0 0 12px}.heatkey span{display:inline-block;padding:1px 4px}"
     "figure.incident{display:inline-block;vertical-align:top;width:400px;max-width:100%;"
     "margin:12px 20px 20px 0}"
     ".phone,.paper{display:none}"
@@ -199,52 +201,6 @@ void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
   html += "</tbody></table></div>\n";
 }
 
-// Hours across, locations down (best first), one figure per cell, coloured on the scale the
-// window's heat map uses; dark cells get light text.
-template <typename Figure>
-void AppendHeatMap(std::string& html, const ReportInput& input, const char* caption,
-                   trace::HeatFigure heat, Figure figure, int decimals) {
-  const trace::TraceSummary& s = input.summary;
-  html += "<div class=\"scroll\"><table class=\"heat\"><caption>" + std::string(caption) +
-          "</caption><thead><tr><th>Location</th>";
-  for (const trace::HourSummary& h : input.hours) {
-    html += "<th class=\"n\">" + std::to_string(h.hour) + "</th>";
-  }
-  html += "</tr></thead><tbody>\n";
-  for (const int k : s.byRank) {
-    html += "<tr><td>" + Text(s.locations[k].label) + "</td>";
-    for (const trace::HourSummary& h : input.hours) {
-      const LocationSummary& l = h.locations[k];
-      double badness = 0;
-      if (!trace::HeatBadness(l, heat, badness)) {
-        html += "<td class=\"n\">-</td>";
-        continue;
-      }
-      const trace::Rgb rgb = trace::HeatColour(badness);
-      char style[64];
-      std::snprintf(style, sizeof style, "background:#%02x%02x%02x;color:%s", rgb.r, rgb.g, rgb.b,
-                    badness > 0.55 ? "#fff" : "#111");
-      html += "<td class=\"n\" style=\"" + std::string(style) + "\">" +
-              text::FixedText(figure(l), decimals) + "</td>";
-    }
-    html += "</tr>\n";
-  }
-  html += "</tbody></table></div>\n";
-}
-
-void AppendHours(std::string& html, const ReportInput& input) {
-  if (input.hours.empty()) return;
-  html +=
-      "<h2>By clock hour</h2>\n<p class=\"meta\">Every day of the range folded onto the "
-      "hours of one day.</p>\n";
-  AppendHeatMap(
-      html, input, "Own loss % by clock hour", trace::HeatFigure::LossPct,
-      [](const LocationSummary& l) { return l.lossPct; }, 2);
-  AppendHeatMap(
-      html, input, "p95 latency (ms) by clock hour", trace::HeatFigure::P95,
-      [](const LocationSummary& l) { return static_cast<double>(l.p95Ms); }, 0);
-}
-
 std::string IncidentFigures(const trace::TraceSummary& s, const Incident& incident) {
   std::string text = std::string(output::IncidentKindTitle(incident.kind)) + ", " +
                      TimeElement(incident.start) + " to " + TimeElement(incident.end) + " (" +
@@ -302,19 +258,16 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   trace::LanesLayout layout = PhoneLayout();
   layout.height = 250;
   layout.laneGap = 3;
+  const IncidentChartInput chart{input.columns, input.timeline, input.incidents,
+                                 labels,        s.byRank,       input.pyramid};
   for (std::size_t i = 0; i < worst.size(); ++i) {
     const Incident& incident = s.incidents[worst[i]];
-    const trace::TimeRange view{incident.start - IncidentMarginSeconds,
-                                incident.end + IncidentMarginSeconds};
     const std::string title =
         std::string(output::IncidentKindTitle(incident.kind)) + " at " + Time(incident.start);
-    const auto draw = [&](const trace::LanesLayout& how) {
-      return LanesAsSvg(trace::DrawLanes(input.columns, input.timeline, input.incidents, labels,
-                                         s.byRank, view, how, input.pyramid),
-                        title);
-    };
-    html += "<figure class=\"incident\">" + draw(layout) + "<figcaption>" + std::to_string(i + 1) +
-            ". " + IncidentFigures(s, incident) + "</figcaption>";
+    // The caption first: a reader scanning the grid meets each chart's words above it.
+    html += "<figure class=\"incident\"><figcaption>" + std::to_string(i + 1) + ". " +
+            IncidentFigures(s, incident) + "</figcaption>" +
+            IncidentChartSvg(chart, incident, layout, title);
     if (paths) html += "<p>Where: " + where(worst[i]) + "</p>";
     html += "</figure>\n";
   }
@@ -325,15 +278,12 @@ void AppendIncidents(std::string& html, const ReportInput& input,
 namespace {
 
 // The report of a summary whose list is at most ListedIncidents long.
-std::string ReportOfSummary(const trace::TraceColumns& columns,
-                            const std::vector<trace::TimedBlock>& timeline,
-                            const std::vector<trace::Incident>& drawn,
-                            const trace::TraceSummary& summary,
-                            const std::vector<trace::HourSummary>& hours,
-                            const UnlistedIncidents& unlisted, trace::TimeRange range,
-                            const std::string& fileName, const trace::RowPyramid* pyramid,
-                            const trace::PathHistory* paths,
-                            const std::vector<output::EventEntry>* events) {
+std::string ReportOfSummary(
+    const trace::TraceColumns& columns, const std::vector<trace::TimedBlock>& timeline,
+    const std::vector<trace::Incident>& drawn, const trace::TraceSummary& summary,
+    const std::vector<trace::HourSummary>& hours, const UnlistedIncidents& unlisted,
+    trace::TimeRange range, const std::string& fileName, const trace::RowPyramid* pyramid,
+    const trace::PathHistory* paths, const std::vector<output::EventEntry>* events) {
   std::optional<trace::SummaryPaths> where;
   if (paths) where = trace::PathsOfSummary(summary, *paths, columns, timeline, range);
   return HtmlReport({columns, timeline, drawn, summary, hours, range, fileName, pyramid,
@@ -433,7 +383,7 @@ std::string HtmlReport(const ReportInput& input) {
     html += Shown("desk", draw(trace::LanesLayout{})) + "\n" + Shown("phone", draw(PhoneLayout())) +
             "\n" + Shown("paper", draw(PaperLayout())) + "\n";
     AppendSummaryTable(html, s);
-    AppendHours(html, input);
+    html += HoursHtml(s, input.hours);
     AppendIncidents(html, input, labels);
   }
   html += "</body>\n</html>\n";

@@ -39,8 +39,6 @@ struct ReportInput {
 
 // Incidents drawn in a chart of their own, the worst first.
 inline constexpr std::size_t DetailedIncidents = 20;
-// The time shown either side of such an incident.
-inline constexpr trace::LocalSeconds IncidentMarginSeconds = 600;
 
 // One self-contained HTML5 document: inline CSS and SVG, no script, nothing fetched (its
 // content security policy forbids it), readable printed.

@@ -1,10 +1,12 @@
 #include "htmlreport/LanesSvg.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
 #include "text/Markup.h"
 #include "text/Numbers.h"
+#include "trace/draw/LossShade.h"
 #include "trace/draw/Palette.h"
 
 namespace vq::htmlreport {
@@ -108,12 +110,18 @@ std::string Shortened(const std::string& utf8, std::size_t limit) {
 
 constexpr std::size_t LabelCharacters = 22;
 
-void AppendLane(std::string& svg, const LaneDrawing& lane, double columnWidth) {
+void AppendLane(std::string& svg, const LaneDrawing& lane, double columnWidth, bool hit) {
   const std::string label = text::Utf8FromLogText(lane.label);
   const double middle = lane.box.y + lane.box.height / 2;
-  svg += "<g class=\"lane\" data-series=\"" + std::to_string(lane.series) + "\" data-top=\"" +
-         Num(lane.box.y) + "\" data-bottom=\"" + Num(lane.box.Bottom()) + "\">";
-  svg += "<title>" + text::EscapeMarkup(label) + "</title>";
+  svg += std::string("<g class=\"") + (hit ? "lane hit" : "lane") + "\" data-series=\"" +
+         std::to_string(lane.series) + "\" data-top=\"" + Num(lane.box.y) + "\" data-bottom=\"" +
+         Num(lane.box.Bottom()) + "\">";
+  svg += "<title>" + text::EscapeMarkup(label) + (hit ? " \xE2\x80\x94 hit by this incident" : "") +
+         "</title>";
+  // A hit lane: a bar in the span's edge colour at the chart's left edge, before its label.
+  if (hit) {
+    svg += Rect({0, lane.box.y, 3, lane.box.height}, "hitmark", trace::palette::ReportIncidentEdge);
+  }
   svg += "<text class=\"label\" x=\"6\" y=\"" + Num(middle - 2) + "\">" +
          text::EscapeMarkup(Shortened(label, LabelCharacters)) + "</text>";
   svg += "<text class=\"scale\" font-size=\"10\" fill=\"#666\" x=\"6\" y=\"" + Num(middle + 12) +
@@ -129,10 +137,17 @@ void AppendLane(std::string& svg, const LaneDrawing& lane, double columnWidth) {
            trace::HexColour(trace::palette::ReportMedian) + "\" stroke-width=\"1.2\" d=\"" +
            LinesPath(lane.medianLines) + "\"/>";
   }
-  if (!lane.lossMarks.empty()) {
-    svg += "<path class=\"loss\" fill=\"none\" stroke=\"" +
-           trace::HexColour(trace::palette::LossMark) + "\" stroke-width=\"" +
-           Num(std::max(1.5, columnWidth)) + "\" d=\"" + StrokesPath(lane.lossMarks) + "\"/>";
+  // One path per strength of loss, opaque over the lane: a print keeps its shades.
+  std::array<std::vector<PixelBox>, trace::LossShades + 1> byShade;
+  for (std::size_t i = 0; i < lane.lossMarks.size(); ++i) {
+    byShade[static_cast<std::size_t>(lane.lossShades[i])].push_back(lane.lossMarks[i]);
+  }
+  for (int shade = 1; shade <= trace::LossShades; ++shade) {
+    if (byShade[shade].empty()) continue;
+    svg += "<path class=\"loss\" data-shade=\"" + std::to_string(shade) +
+           "\" fill=\"none\" stroke=\"" + trace::HexColour(trace::LossMarkColour(shade)) +
+           "\" stroke-width=\"" + Num(std::max(1.5, columnWidth)) + "\" d=\"" +
+           StrokesPath(byShade[shade]) + "\"/>";
   }
   if (!lane.clipMarks.empty()) {
     svg += "<path class=\"clip\" fill=\"none\" stroke=\"" +
@@ -159,7 +174,7 @@ void AppendEventMarks(std::string& svg, const trace::LanesDrawing& drawing,
 }  // namespace
 
 std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& title,
-                       const std::vector<output::EventEntry>* events) {
+                       const std::vector<output::EventEntry>* events, const LanesFocus* focus) {
   std::string svg;
   svg.reserve(64 * 1024);
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"lanes\" viewBox=\"0 0 " +
@@ -177,7 +192,18 @@ std::string LanesAsSvg(const trace::LanesDrawing& drawing, const std::string& ti
   for (const PixelBox& gap : drawing.gaps) svg += Rect(gap, "gap", trace::palette::ReportGap);
   for (const PixelBox& outage : drawing.localOutages)
     svg += Rect(outage, "outage", trace::palette::ReportOutage);
-  for (const LaneDrawing& lane : drawing.lanes) AppendLane(svg, lane, columnWidth);
+  // Translucent, so that a local outage under it still shows as one.
+  if (focus && focus->span) {
+    const PixelBox& span = *focus->span;
+    svg += "<rect class=\"span\" fill=\"" + trace::HexColour(trace::palette::ReportIncidentSpan) +
+           "\" fill-opacity=\"0.4\" stroke=\"" +
+           trace::HexColour(trace::palette::ReportIncidentEdge) + "\" x=\"" + Num(span.x) +
+           "\" y=\"" + Num(span.y) + "\" width=\"" + Num(span.width) + "\" height=\"" +
+           Num(span.height) + "\"><title>This incident</title></rect>";
+  }
+  for (const LaneDrawing& lane : drawing.lanes) {
+    AppendLane(svg, lane, columnWidth, focus && focus->hit[lane.series]);
+  }
   if (events) AppendEventMarks(svg, drawing, *events);
   const std::string foot = Num(drawing.plot.Bottom());
   for (const trace::AxisMark& tick : drawing.ticks) {

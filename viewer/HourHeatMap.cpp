@@ -16,6 +16,8 @@ constexpr int HourCount = 24;
 constexpr int LabelWidth = 120;
 constexpr int AxisHeight = 18;
 constexpr int MinCell = 12;
+constexpr int KeyHeight = 22;
+constexpr int KeyWidth = 180;
 
 QString HourName(int hour) {
   return QString("%1").arg(hour, 2, 10, QChar('0'));
@@ -48,7 +50,11 @@ const trace::HourSummary* HourHeatMap::Hour(int hour) const {
 std::optional<QColor> HourHeatMap::CellColour(int location, int hour) const {
   const trace::HourSummary* h = Hour(hour);
   double badness = 0;
-  if (!h || !trace::HeatBadness(h->locations[location], figure_, badness)) return std::nullopt;
+  if (!h) return std::nullopt;
+  if (location == OwnLineRow ? !trace::OutageBadness(*h, badness)
+                             : !trace::HeatBadness(h->locations[location], figure_, badness)) {
+    return std::nullopt;
+  }
   const trace::Rgb rgb = trace::HeatColour(badness);
   return QColor(rgb.r, rgb.g, rgb.b);
 }
@@ -57,6 +63,14 @@ QString HourHeatMap::CellText(int location, int hour) const {
   const trace::HourSummary* h = Hour(hour);
   const QString span = QString("%1:00–%2:00").arg(HourName(hour), HourName((hour + 1) % 24));
   if (!h) return QString("%1: no rows").arg(span);
+  if (location == OwnLineRow) {
+    return QString(
+               "Your own line, %1\n%2 s of local outage (five or more locations dropping at "
+               "once) in %3 s measured")
+        .arg(span)
+        .arg(h->localOutageS)
+        .arg(h->seconds);
+  }
   const trace::LocationSummary& l = h->locations[location];
   QString text = QString("%1, %2\n").arg(QString::fromStdString(l.label), span);
   if (l.Answered()) {
@@ -73,15 +87,15 @@ QString HourHeatMap::CellText(int location, int hour) const {
 
 QRect HourHeatMap::GridRect() const {
   return QRect(LabelWidth, AxisHeight, std::max(width() - LabelWidth - 4, HourCount),
-               std::max(height() - AxisHeight - 4, trace::SeriesCount));
+               std::max(height() - AxisHeight - KeyHeight - 4, RowCount));
 }
 
 QRect HourHeatMap::CellRect(int location, int hour) const {
   const QRect grid = GridRect();
   const int x0 = grid.left() + grid.width() * hour / HourCount;
   const int x1 = grid.left() + grid.width() * (hour + 1) / HourCount;
-  const int y0 = grid.top() + grid.height() * location / trace::SeriesCount;
-  const int y1 = grid.top() + grid.height() * (location + 1) / trace::SeriesCount;
+  const int y0 = grid.top() + grid.height() * location / RowCount;
+  const int y1 = grid.top() + grid.height() * (location + 1) / RowCount;
   return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
@@ -89,17 +103,23 @@ std::optional<std::pair<int, int>> HourHeatMap::CellAt(QPoint point) const {
   const QRect grid = GridRect();
   if (!grid.contains(point)) return std::nullopt;
   const int hour = std::min(HourCount - 1, (point.x() - grid.left()) * HourCount / grid.width());
-  const int location = std::min(trace::SeriesCount - 1,
-                                (point.y() - grid.top()) * trace::SeriesCount / grid.height());
+  const int location = std::min(RowCount - 1, (point.y() - grid.top()) * RowCount / grid.height());
   return std::pair{location, hour};
 }
 
+QRect HourHeatMap::KeyRect() const {
+  const QRect grid = GridRect();
+  const int top = grid.bottom() + 8;
+  return QRect(grid.left() + 40, top, std::min(KeyWidth, std::max(HourCount, grid.width() - 80)),
+               KeyHeight - 10);
+}
+
 QSize HourHeatMap::sizeHint() const {
-  return {LabelWidth + HourCount * 16, AxisHeight + trace::SeriesCount * 22};
+  return {LabelWidth + HourCount * 16, AxisHeight + RowCount * 22 + KeyHeight};
 }
 
 QSize HourHeatMap::minimumSizeHint() const {
-  return {LabelWidth + HourCount * MinCell, AxisHeight + trace::SeriesCount * MinCell};
+  return {LabelWidth + HourCount * MinCell, AxisHeight + RowCount * MinCell + KeyHeight};
 }
 
 void HourHeatMap::paintEvent(QPaintEvent*) {
@@ -112,10 +132,12 @@ void HourHeatMap::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(cell.left(), 0, cell.width() * 3, AxisHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, HourName(hour));
   }
-  for (int k = 0; k < trace::SeriesCount; ++k) {
+  for (int k = 0; k < RowCount; ++k) {
     const QRect row = CellRect(k, 0);
-    const QString label =
-        hours_.empty() ? QString() : QString::fromStdString(hours_.front().locations[k].label);
+    const QString label = k == OwnLineRow ? QStringLiteral("Your own line")
+                          : hours_.empty()
+                              ? QString()
+                              : QString::fromStdString(hours_.front().locations[k].label);
     painter.drawText(QRect(0, row.top(), LabelWidth - 6, row.height()),
                      Qt::AlignRight | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(label, Qt::ElideLeft, LabelWidth - 6));
@@ -130,6 +152,27 @@ void HourHeatMap::paintEvent(QPaintEvent*) {
   }
   painter.setPen(palette().mid().color());
   painter.drawRect(grid.adjusted(0, 0, -1, -1));
+  PaintKey(painter);
+}
+
+void HourHeatMap::PaintKey(QPainter& painter) const {
+  const QRect key = KeyRect();
+  for (int i = 0; i < key.width(); ++i) {
+    const double badness = key.width() > 1 ? static_cast<double>(i) / (key.width() - 1) : 0;
+    const trace::Rgb rgb = trace::HeatColour(badness);
+    painter.fillRect(QRect(key.left() + i, key.top(), 1, key.height()),
+                     QColor(rgb.r, rgb.g, rgb.b));
+  }
+  const int decimals = figure_ == trace::HeatFigure::P95 ? 0 : 2;
+  const auto at = [&](double badness) {
+    return FigureText(trace::HeatFigureAt(figure_, badness), decimals);
+  };
+  painter.setPen(palette().text().color());
+  painter.drawText(QRect(key.left() - 40, key.top() - 2, 38, key.height() + 4),
+                   Qt::AlignRight | Qt::AlignVCenter, at(0));
+  painter.drawText(
+      QRect(key.right() + 4, key.top() - 2, width() - key.right() - 6, key.height() + 4),
+      Qt::AlignLeft | Qt::AlignVCenter, at(1) + "   own line: 0–2 % of the hour down");
 }
 
 bool HourHeatMap::event(QEvent* event) {

@@ -3,15 +3,17 @@
 #include <QWidget>
 #include <vector>
 
-#include "trace/draw/HeatScale.h"
 #include "trace/analysis/Summary.h"
+#include "trace/draw/HeatScale.h"
 
 class QComboBox;
 
 namespace vq::viewer {
 
 // When it goes bad: one cell per clock hour (across) and location (down), coloured by the
-// figure chosen, its numbers on hover. Hours without rows stay blank.
+// figure chosen, its numbers on hover, and under them a row of the user's own line: the
+// seconds of local outage in each hour. Hours without rows stay blank. A key of the colour
+// scale, with the figure at its ends, sits at the foot.
 class HourHeatMap : public QWidget {
   Q_OBJECT
 
@@ -21,11 +23,17 @@ class HourHeatMap : public QWidget {
   void SetFigure(trace::HeatFigure figure);
   trace::HeatFigure Figure() const { return figure_; }
 
+  // The row of the user's own line, under the locations' rows.
+  static constexpr int OwnLineRow = trace::SeriesCount;
+  static constexpr int RowCount = trace::SeriesCount + 1;
+
   // What a cell shows: its colour (none for an hour without a figure) and its hover text.
   std::optional<QColor> CellColour(int location, int hour) const;
   QString CellText(int location, int hour) const;
   // The cell under a point of the widget, as (location, hour).
   std::optional<std::pair<int, int>> CellAt(QPoint point) const;
+  // Where the key's colour strip is drawn, good at its left end.
+  QRect KeyRect() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -38,6 +46,7 @@ class HourHeatMap : public QWidget {
   const trace::HourSummary* Hour(int hour) const;
   QRect GridRect() const;
   QRect CellRect(int location, int hour) const;
+  void PaintKey(QPainter& painter) const;
 
   std::vector<trace::HourSummary> hours_;
   trace::HeatFigure figure_ = trace::HeatFigure::Mos;

@@ -5,9 +5,11 @@
 #include <QRect>
 #include <QRectF>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "text/Utf8.h"
+#include "trace/draw/LossShade.h"
 #include "viewer/Colours.h"
 
 namespace vq::viewer {
@@ -32,6 +34,19 @@ void FillBoxes(QPainter& painter, const std::vector<trace::PixelBox>& boxes, QPo
     painter.fillRect(QRect(left, top, right - left, bottom - top), colour);
   }
   painter.restore();
+}
+
+// Each strength of loss as one batch, opaque over the lane: a faint mark for a stray second
+// in a long column, a solid one for a cut.
+void FillLossMarks(QPainter& painter, const trace::LaneDrawing& lane, QPointF origin) {
+  std::array<std::vector<trace::PixelBox>, trace::LossShades + 1> byShade;
+  for (std::size_t i = 0; i < lane.lossMarks.size(); ++i) {
+    byShade[static_cast<std::size_t>(lane.lossShades[i])].push_back(lane.lossMarks[i]);
+  }
+  for (int shade = 1; shade <= trace::LossShades; ++shade) {
+    if (byShade[shade].empty()) continue;
+    FillBoxes(painter, byShade[shade], origin, ToQColor(trace::LossMarkColour(shade)));
+  }
 }
 
 }  // namespace
@@ -73,7 +88,7 @@ void PaintLanes(QPainter& painter, const trace::LanesDrawing& drawing, QPointF o
       }
     }
     painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
-    FillBoxes(painter, lane.lossMarks, origin, ToQColor(trace::palette::LossMark));
+    FillLossMarks(painter, lane, origin);
     FillBoxes(painter, lane.clipMarks, origin, ToQColor(trace::palette::ClipMark));
     // The lane's name and scale in its top left corner, over what is drawn there.
     const QString text = QString::fromStdString(text::Utf8FromLogText(lane.label)) + "  0–" +

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "trace/draw/LossShade.h"
 #include "trace/draw/TimeAxis.h"
 #include "viewer/Colours.h"
 #include "viewer/LanesPainter.h"
@@ -218,6 +219,7 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
   if (layout_ == ChartLayout::Lanes) {
     for (auto& line : points_) line.clear();
     for (auto& ticks : ticks_) ticks.clear();
+    for (auto& shades : tickShades_) shades.clear();
     const std::size_t total = ShowLanes(document, columns > 0 ? columns : static_cast<int>(span));
     ShowTimeAxis();
     FitLayers();
@@ -230,15 +232,20 @@ std::size_t TraceChart::Show(const TraceDocument& document, trace::TimeRange vie
   for (int k = 0; k < trace::SeriesCount; ++k) {
     QList<QPointF>& line = points_[k];
     QList<QPointF>& ticks = ticks_[k];
+    QList<int>& shades = tickShades_[k];
     line.clear();
     ticks.clear();
+    shades.clear();
     line.reserve(d.columns * 2);
     for (int c = 0; c < d.columns; ++c) {
       const trace::ColumnValue& v = d.series[k][c];
       const auto x = static_cast<qreal>(d.ColumnStart(c));
       if (v.HasSample()) AppendColumn(line, x, v);
       // Nothing measured before the loss: no tick, rather than a fake zero.
-      if (v.loss && v.lossLatency > 0) ticks << QPointF(x, v.lossLatency);
+      if (v.Loss() && v.lossLatency > 0) {
+        ticks << QPointF(x, v.lossLatency);
+        shades << trace::LossShade(trace::LossShare(v, d.rows[c]));
+      }
       if (lines_[k]->isVisible()) highest = std::max({highest, v.max, v.lossLatency});
     }
     total += static_cast<std::size_t>(line.size() + ticks.size());
@@ -363,17 +370,24 @@ void TraceChart::PaintOver(QPainter& painter) const {
     painter.setPen(lines_[k]->pen());
     painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
   }
-  QList<QRectF> ticks;
+  // Translucent by how much of its column was lost, over the lines: each strength one batch.
+  std::array<QList<QRectF>, trace::LossShades + 1> ticks;
   for (int k = 0; k < trace::SeriesCount; ++k) {
     if (!lines_[k]->isVisible()) continue;
-    for (const QPointF& tick : ticks_[k]) {
-      const QPointF at = map(tick);
-      ticks << QRectF(at.x() - TickSize / 2, at.y() - TickSize / 2, TickSize, TickSize);
+    for (qsizetype i = 0; i < ticks_[k].size(); ++i) {
+      const QPointF at = map(ticks_[k][i]);
+      ticks[static_cast<std::size_t>(tickShades_[k][i])]
+          << QRectF(at.x() - TickSize / 2, at.y() - TickSize / 2, TickSize, TickSize);
     }
   }
   painter.setPen(Qt::NoPen);
-  painter.setBrush(ToQColor(trace::palette::LossTick));
-  painter.drawRects(ticks);
+  for (int shade = 1; shade <= trace::LossShades; ++shade) {
+    if (ticks[shade].isEmpty()) continue;
+    QColor colour = ToQColor(trace::palette::LossTick);
+    colour.setAlphaF(static_cast<float>(trace::LossOpacity(shade)));
+    painter.setBrush(colour);
+    painter.drawRects(ticks[shade]);
+  }
   PaintBands(painter, gaps_, GapColour());
   PaintRouteMarks(painter);
   painter.restore();

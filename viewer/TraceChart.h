@@ -62,6 +62,8 @@ class TraceChart : public QChart {
   // the red ticks of its loss seconds, and the bands.
   const QList<QPointF>& LinePoints(int k) const { return points_[k]; }
   const QList<QPointF>& LossTicks(int k) const { return ticks_[k]; }
+  // Of each loss tick, its trace::LossShade: how much of its column was lost.
+  const QList<int>& LossTickShades(int k) const { return tickShades_[k]; }
   const std::vector<Band>& OutageBands() const { return outages_; }
   // Where a location's route changed, on its line: at the first trace of the new route.
   const QList<QPointF>& RouteChangeMarks(int k) const { return routeMarks_[k]; }
@@ -101,6 +103,7 @@ class TraceChart : public QChart {
   qreal top_ = 10;
   std::array<QList<QPointF>, trace::SeriesCount> points_;
   std::array<QList<QPointF>, trace::SeriesCount> ticks_;
+  std::array<QList<int>, trace::SeriesCount> tickShades_;
   std::array<QList<QPointF>, trace::SeriesCount> routeMarks_;
   std::vector<Band> outages_;
   std::vector<Band> gaps_;

@@ -145,7 +145,7 @@ TEST_F(HtmlReportTest, HoldsTheAnswerTheLanesTheTableAndTheWorstIncidents) {
   for (std::size_t n = 1; n < ranked.size(); ++n) {
     EXPECT_GE(s.incidents[ranked[n - 1]].callSecondsLost, s.incidents[ranked[n]].callSecondsLost);
   }
-  EXPECT_EQ(Count(html, "<g class=\"lane\""), 7 * 23);
+  EXPECT_EQ(Count(html, "<g class=\"lane\"") + Count(html, "<g class=\"lane hit\""), 7 * 23);
   for (int r = 0; r < 7; ++r) {
     EXPECT_NE(html.find("<td class=\"n\">" + std::to_string(r + 1) + "</td><td>" +
                         s.locations[s.byRank[r]].label + "</td>"),

@@ -111,5 +111,38 @@ TEST_F(HourHeatMapTest, TheBadHourIsDarkerItsNumbersOnHoverAndHoursWithoutRowsBl
   }
 }
 
+// Under the locations a row of the user's own line, on the same scale: the hour with the
+// planted local outage is darker than a clean one; and a key of the scale at the foot, its
+// left end the good colour, its right end the bad one.
+TEST_F(HourHeatMapTest, TheOwnLineHasItsRowAndTheScaleItsKey) {
+  loggen::LogRecipe recipe = test::TwoHourRecipe();
+  recipe.plants = {{loggen::PlantKind::LocalOutage, 4000, 60}};
+  const auto path = test::WriteLog(dir_.Path(), recipe, "own.csv");
+  ASSERT_FALSE(window_.Open(QString::fromStdString(path.string())));
+  ASSERT_TRUE(test::ProcessUntil([&] { return !window_.IncidentsPending(); }));
+  window_.RefreshSummary();
+  HourHeatMap* map = window_.Hours()->Map();
+  const int first = FirstHour();
+  const int second = (first + 1) % 24;
+  const auto clean = map->CellColour(HourHeatMap::OwnLineRow, first);
+  const auto down = map->CellColour(HourHeatMap::OwnLineRow, second);
+  ASSERT_TRUE(clean && down);
+  EXPECT_LT(Luma(*down) + 60, Luma(*clean));
+  EXPECT_FALSE(map->CellColour(HourHeatMap::OwnLineRow, (first + 5) % 24));
+  const QString hover = map->CellText(HourHeatMap::OwnLineRow, second);
+  EXPECT_TRUE(hover.startsWith("Your own line")) << hover.toStdString();
+  EXPECT_TRUE(hover.contains("60 s of local outage")) << hover.toStdString();
+
+  map->resize(600, 260);
+  const QImage image = map->grab().toImage();
+  const QRect key = map->KeyRect();
+  ASSERT_TRUE(image.rect().contains(key));
+  const auto colourOf = [](trace::Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b).rgb(); };
+  EXPECT_EQ(image.pixelColor(key.left(), key.center().y()).rgb(), colourOf(trace::HeatColour(0)));
+  EXPECT_EQ(image.pixelColor(key.right(), key.center().y()).rgb(), colourOf(trace::HeatColour(1)));
+  // Under the grid, clear of every cell.
+  EXPECT_FALSE(map->CellAt(key.topLeft()));
+}
+
 }  // namespace
 }  // namespace vq::viewer

@@ -5,11 +5,13 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "ViewerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "trace/draw/Palette.h"
 #include "viewer/ChartExport.h"
 #include "viewer/ChartView.h"
 
@@ -144,6 +146,58 @@ TEST_F(TraceChartTest, LanesAreTheDefaultAndPaintTheOutageAcrossEveryLane) {
   }
 }
 
+// A loss mark is as strong as the loss in its column: in the exported picture of three days,
+// one lost second among the hundreds of a column stays close to the lane's background while a
+// column that lost throughout (a cut) is solid.
+TEST(LossMarksTest, ARareDropIsFaintAndACutSolidInTheExportedPicture) {
+  test::ViewerApp();
+  test::TempDir dir;
+  loggen::LogRecipe recipe = test::TwoHourRecipe();
+  recipe.seconds = 3 * 86400;
+  constexpr LocalSeconds RareAt = 20 * 3600;
+  constexpr LocalSeconds CutAt = 40 * 3600;
+  recipe.plants = {{loggen::PlantKind::LocationOutage, RareAt, 1, 0},
+                   {loggen::PlantKind::LocationOutage, CutAt, 3600, 0}};
+  TraceDocument document(test::WriteLog(dir.Path(), recipe).string(), trace::DateOrder::DMY);
+  document.ReadOn();
+  document.FindIncidents();
+  auto* chart = new TraceChart;
+  ChartView view(chart);
+  view.resize(900, 600);
+  view.show();
+  QApplication::processEvents();
+  chart->Show(document, {LogStart(), LogStart() + recipe.seconds});
+  QApplication::processEvents();
+  const QString png = QString::fromStdString((dir.Path() / "loss.png").string());
+  ASSERT_TRUE(SavePng(&view, png));
+  const QImage image(png);
+
+  const trace::LanesDrawing& lanes = chart->Lanes();
+  ASSERT_EQ(lanes.lanes.size(), 7u);
+  const trace::LaneDrawing& lane = lanes.lanes[0];
+  ASSERT_EQ(lane.series, 0);
+  ASSERT_EQ(lane.lossMarks.size(), lane.lossShades.size());
+  const QRectF plot = chart->plotArea();
+  const QPointF origin = view.mapFromScene(chart->mapToScene(QPointF(plot.left(), plot.top() - 4)));
+  const double seconds = static_cast<double>(recipe.seconds);
+  const auto footAt = [&](LocalSeconds t) {
+    return image.pixelColor(static_cast<int>(origin.x() + lanes.plot.width * t / seconds),
+                            static_cast<int>(origin.y() + lane.box.Bottom() - 2));
+  };
+  const auto near = [](QColor c, trace::Rgb want, int tolerance) {
+    return std::abs(c.red() - want.r) <= tolerance && std::abs(c.green() - want.g) <= tolerance &&
+           std::abs(c.blue() - want.b) <= tolerance;
+  };
+  const QColor rare = footAt(RareAt);
+  const QColor cut = footAt(CutAt + 1800);
+  EXPECT_TRUE(near(cut, trace::palette::LossMark, 8)) << cut.name().toStdString();
+  EXPECT_TRUE(near(rare, trace::palette::LaneBackground, 16)) << rare.name().toStdString();
+  // Still there, a shade towards the mark's red.
+  EXPECT_GT(rare.red() - rare.green(), 3) << rare.name().toStdString();
+  // The next lane lost nothing: its foot is the background.
+  EXPECT_TRUE(lanes.lanes[1].lossMarks.empty());
+}
+
 TEST_F(TraceChartTest, ExportsWhatIsShownAsPngAndSvg) {
   view_.resize(640, 400);
   ShowSeconds(0, 7200);
@@ -190,8 +244,8 @@ TEST(TraceDocumentTest, DecimatesAsTheRowsDoAfterTheLogIsRecreated) {
       for (int c = 0; c < columns; ++c) {
         const trace::ColumnValue& g = got.series[k][c];
         const trace::ColumnValue& w = want.series[k][c];
-        ASSERT_EQ(std::tie(g.min, g.max, g.last, g.loss, g.lossLatency),
-                  std::tie(w.min, w.max, w.last, w.loss, w.lossLatency))
+        ASSERT_EQ(std::tie(g.min, g.max, g.last, g.lossSeconds, g.lossLatency),
+                  std::tie(w.min, w.max, w.last, w.lossSeconds, w.lossLatency))
             << "series " << k << " column " << c;
       }
     }

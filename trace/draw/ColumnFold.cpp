@@ -20,7 +20,7 @@ class ColumnFolder {
     for (; drop != drops.end() && drop->row < end; ++drop) {
       if (drop->rise[k_] == 0) continue;
       FoldSamples(row, drop->row, value);
-      value.loss = true;
+      ++value.lossSeconds;
       value.lossLatency = columns_.Latency(k_, drop->row);
       row = drop->row + 1;
     }
@@ -86,8 +86,8 @@ void FoldAfter(ColumnValue& into, const ColumnValue& b) {
     into.max = std::max(into.max, b.max);
     into.last = b.last;
   }
-  if (b.loss) {
-    into.loss = true;
+  if (b.Loss()) {
+    into.lossSeconds += b.lossSeconds;
     into.lossLatency = b.lossLatency;
   }
 }

@@ -12,11 +12,14 @@ struct ColumnValue {
   std::uint16_t min = 0;  // of the samples; all three 0 when there was none
   std::uint16_t max = 0;
   std::uint16_t last = 0;
-  // A loss second fell into the column; the latency logged then is the stale last one, which
+  // The latency logged in the last loss second of the column is the stale last one, which
   // is where the loss is marked on the line (0 when nothing had been measured yet).
-  bool loss = false;
   std::uint16_t lossLatency = 0;
+  // Seconds of the column in which the series' drop count rose: against the column's rows,
+  // how much of it was lost, which is how strongly the loss is drawn.
+  std::uint32_t lossSeconds = 0;
   bool HasSample() const { return max != 0; }
+  bool Loss() const { return lossSeconds != 0; }
 };
 
 // Folds rows [first, end) of series k into `value` one by one, in row order.

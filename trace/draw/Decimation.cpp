@@ -36,6 +36,17 @@ Decimated Decimate(const TraceColumns& columns, const std::vector<TimedBlock>& t
     return out;
   }
   for (auto& series : out.series) series.assign(static_cast<std::size_t>(out.columns), {});
+  out.rows.assign(static_cast<std::size_t>(out.columns), 0);
+  for (const TimedBlock& block : timeline) {
+    const LocalSeconds start = std::max(block.start, view.from);
+    const LocalSeconds end = std::min<LocalSeconds>(block.start + block.rows, view.to);
+    for (LocalSeconds t = start; t < end;) {
+      const int c = out.ColumnOf(t);
+      const LocalSeconds next = std::min(end, out.ColumnStart(c + 1));
+      out.rows[c] += static_cast<std::uint32_t>(next - t);
+      t = next;
+    }
+  }
   // Series [kFirst, kEnd), block by block and column by column: the rows that fall into each.
   const auto fold = [&](int kFirst, int kEnd) {
     for (const TimedBlock& block : timeline) {

@@ -21,6 +21,7 @@ struct Decimated {
   LocalSeconds to = 0;
   int columns = 0;
   std::array<std::vector<ColumnValue>, SeriesCount> series;
+  std::vector<std::uint32_t> rows;  // per column: the logged seconds in it, of every series
 
   // The first second that falls into column c (ColumnStart(columns) == to).
   LocalSeconds ColumnStart(int c) const;

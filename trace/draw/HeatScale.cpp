@@ -54,4 +54,24 @@ bool HeatBadness(const LocationSummary& cell, HeatFigure figure, double& badness
   return false;
 }
 
+double HeatFigureAt(HeatFigure figure, double badness) {
+  const double b = Clamp01(badness);
+  switch (figure) {
+    case HeatFigure::Mos:
+      return 4.4 - 0.8 * b;
+    case HeatFigure::LossPct:
+      return 2.0 * b * b;
+    case HeatFigure::P95:
+      return 50.0 + 350.0 * b;
+  }
+  return 0;
+}
+
+bool OutageBadness(const HourSummary& hour, double& badness) {
+  if (hour.seconds == 0) return false;
+  const double pct = 100.0 * static_cast<double>(hour.localOutageS) / hour.seconds;
+  badness = Clamp01(std::sqrt(pct / 2.0));
+  return true;
+}
+
 }  // namespace vq::trace

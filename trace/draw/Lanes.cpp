@@ -7,6 +7,7 @@
 
 #include "trace/SideBySide.h"
 #include "trace/analysis/Summary.h"
+#include "trace/draw/LossShade.h"
 
 namespace vq::trace {
 namespace {
@@ -137,6 +138,19 @@ double XOf(const PixelBox& plot, TimeRange view, LocalSeconds t) {
   return plot.x + std::clamp(share, 0.0, 1.0) * plot.width;
 }
 
+PixelBox SpanAcross(const PixelBox& plot, TimeRange view, LocalSeconds from, LocalSeconds to,
+                    double minWidth) {
+  double left = XOf(plot, view, from);
+  double right = XOf(plot, view, to);
+  const double width = std::min(plot.width, minWidth);
+  if (right - left < width) {
+    const double middle = (left + right) / 2;
+    left = std::clamp(middle - width / 2, plot.x, plot.Right() - width);
+    right = left + width;
+  }
+  return {left, plot.y, right - left, plot.height};
+}
+
 LaneFigures FigureLanes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                         TimeRange view, int columnCount, const RowPyramid* pyramid,
                         RowIndex samplesPerColumn) {
@@ -213,8 +227,10 @@ LanesDrawing DrawLanes(const LaneFigures& figures, const std::vector<TimedBlock>
     for (int c = 0; c < grid.columns; ++c) {
       const ColumnValue& v = grid.series[k][c];
       const double x = plot.x + c * columnWidth;
-      if (v.loss)
+      if (v.Loss()) {
         out.lossMarks.push_back({x, out.box.Bottom() - markHeight, columnWidth, markHeight});
+        out.lossShades.push_back(LossShade(LossShare(v, grid.rows[c])));
+      }
       const std::uint16_t median = figures.median[k][c];
       if (!v.HasSample() || median == 0) {
         if (!line.empty()) out.medianLines.push_back(std::move(line));

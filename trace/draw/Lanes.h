@@ -59,7 +59,8 @@ struct LaneDrawing {
   std::vector<PixelBox> bands;                       // min to max per column with samples
   std::vector<std::vector<PixelPoint>> medianLines;  // unbroken runs of columns
   std::vector<PixelBox> lossMarks;                   // at the lane's foot
-  std::vector<PixelBox> clipMarks;                   // at its top: a spike above the scale
+  std::vector<int> lossShades;      // of each loss mark, its LossShade: how much of it was lost
+  std::vector<PixelBox> clipMarks;  // at its top: a spike above the scale
 };
 
 struct AxisMark {
@@ -92,6 +93,11 @@ struct LanesLayout {
 
 // Where the time `t` falls across the plot of the view, held to the plot.
 double XOf(const PixelBox& plot, TimeRange view, LocalSeconds t);
+
+// The span [from, to) across the plot of the view, at least `minWidth` wide (widened about its
+// middle, held to the plot) so that a second in an hour still shows.
+PixelBox SpanAcross(const PixelBox& plot, TimeRange view, LocalSeconds from, LocalSeconds to,
+                    double minWidth);
 
 // Lays out the lanes of the series in `order` (best first, say) over the view.
 LanesDrawing DrawLanes(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,

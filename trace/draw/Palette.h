@@ -44,6 +44,9 @@ inline constexpr Rgb ReportBand{0x9C, 0xC3, 0xE6};
 inline constexpr Rgb ReportMedian{0x1D, 0x4F, 0x86};
 inline constexpr Rgb ReportOutage{0xF4, 0xA3, 0xA3};
 inline constexpr Rgb ReportGap{0xD4, 0xD4, 0xD4};
+// The span an incident's own chart is about, and its edges.
+inline constexpr Rgb ReportIncidentSpan{0xFF, 0xD5, 0x6B};
+inline constexpr Rgb ReportIncidentEdge{0xB7, 0x79, 0x1F};
 // What the desktop was told, where it started.
 inline constexpr Rgb ReportEvent{0x7A, 0x1F, 0xA2};
 

@@ -6,8 +6,8 @@
 
 #include "loggen/LogGenerator.h"
 #include "tests/trace/TwoHourTrace.h"
-#include "trace/log/LogReader.h"
 #include "trace/draw/RowPyramid.h"
+#include "trace/log/LogReader.h"
 
 namespace vq::trace {
 namespace {
@@ -32,7 +32,7 @@ Decimated Reference(const Trace& t, TimeRange view, int columns) {
         ColumnValue& v = out.series[k][out.ColumnOf(when)];
         const std::uint16_t x = c.Latency(k, row);
         if (drop != c.DropSeconds().end() && drop->rise[k] > 0) {
-          v.loss = true;
+          ++v.lossSeconds;
           v.lossLatency = x;
         } else if (x != 0) {
           v.min = v.HasSample() ? std::min(v.min, x) : x;
@@ -51,8 +51,8 @@ void ExpectSameColumns(const Decimated& got, const Decimated& want) {
     for (int col = 0; col < got.columns; ++col) {
       const ColumnValue& g = got.series[k][col];
       const ColumnValue& w = want.series[k][col];
-      ASSERT_EQ(std::tie(g.min, g.max, g.last, g.loss, g.lossLatency),
-                std::tie(w.min, w.max, w.last, w.loss, w.lossLatency))
+      ASSERT_EQ(std::tie(g.min, g.max, g.last, g.lossSeconds, g.lossLatency),
+                std::tie(w.min, w.max, w.last, w.lossSeconds, w.lossLatency))
           << "series " << k << " column " << col;
     }
   }
@@ -118,7 +118,7 @@ TEST(DecimationTest, ALossSecondIsMarkedAtTheStaleLatencyAndIsNoSample) {
   const Trace& t = TwoHours();
   const Decimated d = Decimate(t.reader.Columns(), t.timeline, {Start + 1500, Start + 1590}, 90);
   for (const ColumnValue& v : d.series[3]) {
-    EXPECT_TRUE(v.loss);
+    EXPECT_TRUE(v.Loss());
     EXPECT_FALSE(v.HasSample());
     EXPECT_NEAR(v.lossLatency, loggen::BaseLatencyMs[3], 2);
   }

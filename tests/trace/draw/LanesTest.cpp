@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "loggen/LogGenerator.h"
 #include "tests/trace/TwoHourTrace.h"
+#include "trace/draw/LossShade.h"
 
 namespace vq::trace {
 namespace {
@@ -151,6 +153,35 @@ TEST(LanesTest, OutagesGapsAndLossesSitAtTheirTimes) {
     }
     EXPECT_GE(lane.medianLines.size(), 2u);
   }
+}
+
+// A mark is as strong as the share of its column's seconds that lost: the cuts here fill
+// their columns, so every mark is solid; on the scale a stray second in a long column is the
+// faintest step, and any loss at all shows.
+TEST(LanesTest, LossMarksAreAsStrongAsTheShareOfTheirColumnThatLost) {
+  const LanesDrawing d = Drawing();
+  for (const LaneDrawing& lane : d.lanes) {
+    ASSERT_EQ(lane.lossShades.size(), lane.lossMarks.size());
+    for (const int shade : lane.lossShades) EXPECT_EQ(shade, LossShades) << lane.series;
+  }
+  struct Case {
+    double share;
+    int shade;
+  };
+  for (const Case c :
+       {Case{0, 0}, Case{1e-9, 1}, Case{1.0 / 3600, 1}, Case{1.0 / 256, 1}, Case{1.0 / 64, 2},
+        Case{0.25, 8}, Case{1, LossShades}, Case{2, LossShades}}) {
+    EXPECT_EQ(LossShade(c.share), c.shade) << c.share;
+  }
+  ColumnValue stray;
+  stray.lossSeconds = 1;
+  EXPECT_DOUBLE_EQ(LossShare(stray, 600), 1.0 / 600);
+  EXPECT_EQ(LossShare(stray, 0), 0);
+  // Opaque over the lane: the faintest step stays near its background, the strongest is the mark.
+  EXPECT_EQ(LossMarkColour(LossShades), palette::LossMark);
+  const Rgb faint = LossMarkColour(1);
+  EXPECT_LE(std::abs(faint.g - palette::LaneBackground.g), 16);
+  EXPECT_GT(faint.r - faint.g, 3);
 }
 
 TEST(LanesTest, ASpikeIsClippedAtTheLaneTopWithoutRescalingTheLane) {
