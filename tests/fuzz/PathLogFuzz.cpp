@@ -154,9 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(followed.Traces()[i].line == history.Traces()[i].line);
       Check(followed.LossVerdict(i).kind == history.LossVerdict(i).kind);
       Check(followed.LossVerdict(i).hop == history.LossVerdict(i).hop);
-      const PathTrace* a = followed.LastReachedBefore(i);
-      const PathTrace* b = history.LastReachedBefore(i);
-      Check((a == nullptr) == (b == nullptr) && (a == nullptr || a->line == b->line));
+      const std::optional<PathTrace> a = followed.LastReachedBefore(i);
+      const std::optional<PathTrace> b = history.LastReachedBefore(i);
+      Check(a.has_value() == b.has_value() && (!a || a->line == b->line));
     }
     Check(follower.RouteChanges().size() == changes.size());
     for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> all;
   for (std::size_t i = 0; i < history.Traces().size(); ++i) {
     CheckVerdict(history.LossVerdict(i));
-    CheckVerdict(JudgeDelay(history.Traces()[i], history.LastReachedBefore(i)));
+    CheckVerdict(history.DelayVerdict(i));
     for (const HopFigures& hop : HopsOf(history.Traces()[i])) {
       Check(hop.Answered() <= hop.probes && hop.LossPct() >= 0 && hop.LossPct() <= 100);
     }

@@ -85,24 +85,24 @@ void RouteChangeFinder::Add(const PathTrace& trace, std::vector<RouteChange>& ch
 std::vector<RouteChange> FindRouteChanges(const PathHistory& history) {
   std::vector<RouteChange> changes;
   RouteChangeFinder finder;
-  for (const PathTrace& trace : history.Traces()) finder.Add(trace, changes);
+  const PackedTraces& traces = history.Traces();
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    if (traces.Reached(i)) finder.Add(traces[i], changes);
+  }
   return changes;
 }
 
 void AddLatencyAround(std::vector<RouteChange>& changes, const TraceColumns& columns,
                       const std::vector<TimedBlock>& timeline, const SeriesLabels& labels) {
-  const std::vector<Incident> none;
   for (RouteChange& change : changes) {
     const std::optional<int> series = SeriesOfLabel(labels, change.location);
     if (!series) continue;
-    // The same median the summary gives for a range.
-    const auto medianOver = [&](TimeRange range) -> std::optional<std::uint16_t> {
-      const LocationSummary figures = Summarize(columns, timeline, none, range).locations[*series];
-      if (figures.samples == 0) return std::nullopt;
-      return figures.medianMs;
-    };
-    change.medianBeforeMs = medianOver({change.start - RouteLatencyWindowSeconds, change.start});
-    change.medianAfterMs = medianOver({change.end, change.end + RouteLatencyWindowSeconds});
+    // The one location's median alone: a whole summary per change made a log of many changes
+    // cost seconds per thousand of them.
+    change.medianBeforeMs = MedianLatencyMs(
+        columns, timeline, *series, {change.start - RouteLatencyWindowSeconds, change.start});
+    change.medianAfterMs = MedianLatencyMs(columns, timeline, *series,
+                                           {change.end, change.end + RouteLatencyWindowSeconds});
   }
 }
 
