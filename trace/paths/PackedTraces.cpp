@@ -223,7 +223,7 @@ PackedTraces PackedTraces::SortedByTime() const {
 
 std::size_t PackedTraces::BytesHeld() const {
   std::size_t bytes = entries_.size() * sizeof(Entry) + textBytes_;
-  for (const auto& block : blocks_) bytes += block.capacity();
+  for (const auto& block : blocks_) bytes += block.size();
   return bytes;
 }
 

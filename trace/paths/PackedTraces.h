@@ -54,7 +54,7 @@ class PackedTraces {
   PackedTraces SortedByTime() const;
   bool IsSortedByTime() const;
 
-  // What the traces take, their texts included.
+  // What the traces take, their texts included; the last block's room to grow is not counted.
   std::size_t BytesHeld() const;
 
   class const_iterator {
