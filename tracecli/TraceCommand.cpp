@@ -111,7 +111,7 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   // The traces move into the history: held twice, they would take twice the memory.
   const std::size_t traceCount = paths.reader ? paths.reader->Traces().size() : 0;
   const trace::PathHistory history(paths.reader ? paths.reader->TakeTraces()
-                                                : std::vector<trace::PathTrace>{});
+                                                : trace::PackedTraces{});
 
   const trace::TraceColumns& columns = log.Columns();
   const std::vector<trace::TimedBlock>& timeline = log.Timeline();

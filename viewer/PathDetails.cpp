@@ -136,8 +136,7 @@ void PathDetails::ShowIncident(const trace::Incident& incident, const TraceDocum
   for (const std::size_t i : path.traces) {
     const trace::PathTrace& trace = history.Traces()[i];
     traces_->addTopLevelItem(
-        TraceItem(trace, byDelay ? trace::JudgeDelay(trace, history.LastReachedBefore(i))
-                                 : history.LossVerdict(i)));
+        TraceItem(trace, byDelay ? history.DelayVerdict(i) : history.LossVerdict(i)));
   }
   SpanAndExpand();
 }

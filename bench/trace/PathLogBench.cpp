@@ -73,7 +73,8 @@ void Generate(const std::filesystem::path& path) {
   }
 }
 
-// Every trace of a location takes the other of two routers at hop 3: a route change each.
+// Every trace of a location meets a router at hop 3 that none before it met: every trace shows
+// a new route, and every second one confirms it as a change.
 void GenerateRouteChanges(const std::filesystem::path& path, int traces) {
   std::ofstream out(path, std::ios::binary);
   for (int i = 0; i < traces; ++i) {
@@ -85,12 +86,15 @@ void GenerateRouteChanges(const std::filesystem::path& path, int traces) {
     record.host = "h" + std::to_string(k) + ".example.net";
     record.address = "203.0.113." + std::to_string(50 + k);
     record.reached = true;
-    const int flip = (i / 7) % 2;
+    const int round = i / 7;
     for (int ttl = 1; ttl <= 5; ++ttl) {
       vq::trace::PathHop& hop = record.hops.emplace_back();
       hop.ttl = ttl;
       hop.address = ttl == 5 ? record.address
-                             : "198.51.100." + std::to_string(ttl * 10 + (ttl == 3 ? flip : 0));
+                    : ttl == 3
+                        ? "10." + std::to_string(round >> 16 & 255) + '.' +
+                              std::to_string(round >> 8 & 255) + '.' + std::to_string(round & 255)
+                        : "198.51.100." + std::to_string(ttl * 10);
       hop.rttMs = {1.0 + ttl * 2.5, 1.2 + ttl * 2.5, 1.1 + ttl * 2.5};
     }
     out << vq::trace::WritePathLine(record) << '\n';
@@ -162,6 +166,11 @@ void Measure(const std::filesystem::path& path) {
 
   start = Clock::now();
   const vq::trace::PathHistory history(reader.TakeTraces());
+  // Verdicts are worked out as they are asked for; every one of them here.
+  std::size_t located = 0;
+  for (std::size_t i = 0; i < history.Traces().size(); ++i) {
+    located += history.LossVerdict(i).hop > 0 ? 1 : 0;
+  }
   const double judged = SecondsSince(start);
   start = Clock::now();
   const auto changes = vq::trace::FindRouteChanges(history);
@@ -171,9 +180,10 @@ void Measure(const std::filesystem::path& path) {
   std::printf("%s: %.1f MiB, %zu traces, %llu lines skipped\n", path.string().c_str(), mib, traces,
               skipped);
   std::printf("  read:   %.2f s (%.0f MiB/s)\n", read, mib / read);
-  std::printf("  judged: %.2f s, every trace\n", judged);
+  std::printf("  judged: %.2f s, every trace (%zu locate a fault)\n", judged, located);
   std::printf("  route changes: %.2f s, %zu of them\n", found, changes.size());
-  std::printf("  peak memory: %.0f MiB (%.0f %% of the file)\n", peak, 100 * peak / mib);
+  std::printf("  peak memory: %.0f MiB (%.0f %% of the file); the traces held: %.0f MiB\n", peak,
+              100 * peak / mib, static_cast<double>(history.Traces().BytesHeld()) / (1 << 20));
   std::fflush(stdout);
 }
 

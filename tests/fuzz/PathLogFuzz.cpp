@@ -5,7 +5,7 @@
 // come all at once or piece by piece as a follower takes them, and its JSON must parse back
 // as valid UTF-8. Every trace read, written back as the measuring program writes it, must
 // read back as the same trace (its round trips to the writer's three decimals) and write the
-// same line again.
+// same line again. A line read directly in the writer's form reads as JSON reads it.
 //
 // The input's first byte chooses how many cuts; the bytes after it are the file.
 
@@ -119,6 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What is left unread is the last line, still without its end.
   Check(file.substr(used).find('\n') == std::string_view::npos);
 
+  // Each line the writer's form is read from directly reads as the JSON reader reads it.
+  for (std::size_t at = 0; at < file.size();) {
+    const std::size_t end = std::min(file.find('\n', at), file.size());
+    const std::string_view line = file.substr(at, end - at);
+    if (const auto direct = ParseWrittenPathLine(line)) Check(direct == ParsePathLineAsJson(line));
+    at = end + 1;
+  }
+
   const PathLogReader cut = ReadInPieces(file, pieces);
   Check(cut.Offset() == whole.Offset());
   Check(cut.SkippedLines() == whole.SkippedLines());
@@ -154,9 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(followed.Traces()[i].line == history.Traces()[i].line);
       Check(followed.LossVerdict(i).kind == history.LossVerdict(i).kind);
       Check(followed.LossVerdict(i).hop == history.LossVerdict(i).hop);
-      const PathTrace* a = followed.LastReachedBefore(i);
-      const PathTrace* b = history.LastReachedBefore(i);
-      Check((a == nullptr) == (b == nullptr) && (a == nullptr || a->line == b->line));
+      const std::optional<PathTrace> a = followed.LastReachedBefore(i);
+      const std::optional<PathTrace> b = history.LastReachedBefore(i);
+      Check(a.has_value() == b.has_value() && (!a || a->line == b->line));
     }
     Check(follower.RouteChanges().size() == changes.size());
     for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -168,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> all;
   for (std::size_t i = 0; i < history.Traces().size(); ++i) {
     CheckVerdict(history.LossVerdict(i));
-    CheckVerdict(JudgeDelay(history.Traces()[i], history.LastReachedBefore(i)));
+    CheckVerdict(history.DelayVerdict(i));
     for (const HopFigures& hop : HopsOf(history.Traces()[i])) {
       Check(hop.Answered() <= hop.probes && hop.LossPct() >= 0 && hop.LossPct() <= 100);
     }

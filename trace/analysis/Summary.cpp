@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -469,6 +470,29 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
   summary.incidents = std::move(incidents);
   for (const Incident& incident : summary.incidents) Tally(summary, incident);
   return summary;
+}
+
+std::optional<std::uint16_t> MedianLatencyMs(const TraceColumns& columns,
+                                             const std::vector<TimedBlock>& timeline, int series,
+                                             TimeRange range) {
+  // The seconds FeedSeries counts as samples, as SeriesFigures takes them: all but zeros.
+  struct Samples {
+    std::vector<std::uint16_t> values;
+    void AddStretch(LocalSeconds, const std::uint16_t* x, RowIndex n) {
+      std::copy_if(x, x + n, std::back_inserter(values), [](std::uint16_t v) { return v != 0; });
+    }
+    void AddLoss(LocalSeconds, std::uint16_t, std::uint16_t, bool) {}
+    void ExcludeAnswered(std::uint16_t) {}
+  } samples;
+  FeedSeries(
+      columns, SliceTimeline(timeline, range), series,
+      [&](LocalSeconds) -> Samples& { return samples; },
+      [](LocalSeconds) { return std::numeric_limits<RowIndex>::max(); });
+  if (samples.values.empty()) return std::nullopt;
+  std::vector<std::uint16_t>& values = samples.values;
+  const auto median = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+  std::nth_element(values.begin(), median, values.end());
+  return *median;
 }
 
 TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,

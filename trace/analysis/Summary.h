@@ -91,6 +91,12 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
                        std::vector<Incident> incidents, TimeRange range = {},
                        std::vector<HourSummary>* byHour = nullptr);
 
+// The median latency of one location over the range, as Summarize gives it, without the
+// rest of the summary: what a route change's windows ask for, thousands of times over.
+std::optional<std::uint16_t> MedianLatencyMs(const TraceColumns& columns,
+                                             const std::vector<TimedBlock>& timeline, int series,
+                                             TimeRange range);
+
 // The same summary, its incidents found here a slice of the file at a time: past `keep` of
 // them only the `listed` worst are kept, so a file of back-to-back incidents takes no more
 // memory than a quiet one. `alsoEach` sees every incident of the file as it is found, in order,

@@ -32,52 +32,88 @@ bool Locates(PathVerdictKind kind) {
 // A port-unreachable "from the server" at a TTL short of the route's known length came from
 // nearer by: forged, since a router does not speak for the server's address. Only the
 // server's datagram or its host's answer at or past that length reached it.
-void DoubtNearerHost(PathTrace& trace, const PathTrace* lastReached) {
-  if (!trace.reached || trace.answer != ServerAnswer::PortUnreachable || lastReached == nullptr)
-    return;
-  if (ServerHopOf(trace) >= ServerHopOf(*lastReached)) return;
-  trace.reached = false;
-  trace.answer.reset();
+bool NearerThanKnown(const PathTrace& trace, const PathTrace& lastReached) {
+  return ServerHopOf(trace) < ServerHopOf(lastReached);
 }
 
 }  // namespace
 
-std::size_t PathHistory::Append(std::vector<PathTrace> more) {
-  const auto earlier = [](const PathTrace& x, const PathTrace& y) { return x.time < y.time; };
-  std::stable_sort(more.begin(), more.end(), earlier);
+PathHistory::PathHistory(const std::vector<PathTrace>& traces) {
+  Append(traces);
+}
+
+std::size_t PathHistory::Append(const std::vector<PathTrace>& more) {
+  PackedTraces packed;
+  for (const PathTrace& trace : more) packed.push_back(trace);
+  return Append(std::move(packed));
+}
+
+std::size_t PathHistory::Append(PackedTraces more) {
+  if (!more.IsSortedByTime()) more = more.SortedByTime();
   std::size_t from = traces_.size();
-  if (!more.empty() && !traces_.empty() && more.front().time < traces_.back().time) {
-    // A trace out of time order (a clock set back): the order among equal times stays the
-    // file's, as if all had been read at once.
-    from = 0;
-    std::move(more.begin(), more.end(), std::back_inserter(traces_));
-    std::stable_sort(traces_.begin(), traces_.end(), earlier);
-    verdicts_.clear();
-    lastReached_.clear();
-    lastReachedOf_.clear();
+  if (traces_.empty()) {
+    traces_ = std::move(more);
   } else {
-    std::move(more.begin(), more.end(), std::back_inserter(traces_));
+    const bool earlier = !more.empty() && more.Time(0) < traces_.Time(traces_.size() - 1);
+    for (std::size_t i = 0; i < more.size(); ++i) traces_.push_back(more[i]);
+    more.clear();
+    if (earlier) {
+      // A trace out of time order (a clock set back): the order among equal times stays the
+      // file's, as if all had been read at once.
+      from = 0;
+      traces_ = traces_.SortedByTime();
+      lastReached_.clear();
+      lastReachedOf_.clear();
+    }
   }
   lastReached_.reserve(traces_.size());
-  verdicts_.reserve(traces_.size());
   for (std::size_t i = from; i < traces_.size(); ++i) {
-    const auto found = lastReachedOf_.find(traces_[i].location);
-    lastReached_.push_back(found == lastReachedOf_.end() ? NoTrace : found->second);
-    DoubtNearerHost(traces_[i], LastReachedBefore(i));
-    verdicts_.push_back(JudgeLoss(traces_[i], LastReachedBefore(i)));
-    if (traces_[i].reached) lastReachedOf_.insert_or_assign(traces_[i].location, i);
+    const std::uint32_t location = traces_.LocationId(i);
+    if (location >= lastReachedOf_.size()) lastReachedOf_.resize(location + 1, NoTrace);
+    const std::size_t last = lastReachedOf_[location];
+    lastReached_.push_back(last);
+    if (!traces_.Reached(i)) continue;
+    if (traces_.Answer(i) == ServerAnswer::PortUnreachable && last != NoTrace &&
+        NearerThanKnown(traces_[i], traces_[last])) {
+      traces_.SetNotReached(i);
+      continue;
+    }
+    lastReachedOf_[location] = i;
   }
   return from;
 }
 
+PathVerdict PathHistory::LossVerdict(std::size_t i) const {
+  const std::optional<PathTrace> last = LastReachedBefore(i);
+  return JudgeLoss(traces_[i], last ? &*last : nullptr);
+}
+
+PathVerdict PathHistory::DelayVerdict(std::size_t i) const {
+  const std::optional<PathTrace> last = LastReachedBefore(i);
+  return JudgeDelay(traces_[i], last ? &*last : nullptr);
+}
+
+std::optional<PathTrace> PathHistory::LastReachedBefore(std::size_t i) const {
+  if (lastReached_[i] == NoTrace) return std::nullopt;
+  return traces_[lastReached_[i]];
+}
+
 std::pair<std::size_t, std::size_t> PathHistory::Between(LocalSeconds from, LocalSeconds to) const {
-  const auto first =
-      std::lower_bound(traces_.begin(), traces_.end(), from,
-                       [](const PathTrace& t, LocalSeconds s) { return t.time < s; });
-  const auto last = std::lower_bound(first, traces_.end(), to,
-                                     [](const PathTrace& t, LocalSeconds s) { return t.time < s; });
-  return {static_cast<std::size_t>(first - traces_.begin()),
-          static_cast<std::size_t>(last - traces_.begin())};
+  // Indices searched, not traces: unpacking each one compared would cost far more.
+  const auto firstAt = [this](std::size_t begin, LocalSeconds time) {
+    std::size_t end = traces_.size();
+    while (begin < end) {
+      const std::size_t middle = begin + (end - begin) / 2;
+      if (traces_.Time(middle) < time) {
+        begin = middle + 1;
+      } else {
+        end = middle;
+      }
+    }
+    return begin;
+  };
+  const std::size_t first = firstAt(0, from);
+  return {first, firstAt(first, to)};
 }
 
 std::optional<int> SeriesOfLabel(const SeriesLabels& labels, std::string_view label) {
@@ -105,8 +141,7 @@ PathVote MajorityVerdict(const PathHistory& history, const std::vector<std::size
   std::array<Count, 5> counts{};
   std::vector<int> partly;
   for (const std::size_t i : traces) {
-    PathVerdict verdict = byDelay ? JudgeDelay(history.Traces()[i], history.LastReachedBefore(i))
-                                  : history.LossVerdict(i);
+    PathVerdict verdict = byDelay ? history.DelayVerdict(i) : history.LossVerdict(i);
     if (verdict.kind == PathVerdictKind::Clean) {
       partly.insert(partly.end(), verdict.partlyAnswering.begin(), verdict.partlyAnswering.end());
     }
@@ -143,7 +178,7 @@ IncidentPath JudgeIncident(const Incident& incident, const PathHistory& history,
   const auto [first, last] = history.Between(incident.start, incident.end + TraceGraceSeconds);
   for (std::size_t i = first; i < last; ++i) {
     if (incident.kind != IncidentKind::LocalOutage) {
-      const std::optional<int> series = SeriesOfLabel(labels, history.Traces()[i].location);
+      const std::optional<int> series = SeriesOfLabel(labels, history.Traces().Location(i));
       if (!series || !Concerns(incident, *series)) continue;
     }
     result.traces.push_back(i);

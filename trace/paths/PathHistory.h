@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,35 +18,40 @@ namespace vq::trace {
 // starts at once, but its first line may carry the next second.
 inline constexpr LocalSeconds TraceGraceSeconds = IncidentJoinSeconds;
 
-// The path log's traces in time order, each judged once against the last earlier trace of
-// its location that reached the server. A trace that says its server's host answered, at a
-// TTL short of the route that earlier trace knew, is taken as not reached.
+// The path log's traces in time order, each judged against the last earlier trace of its
+// location that reached the server. A trace that says its server's host answered, at a TTL
+// short of the route that earlier trace knew, is taken as not reached. The verdicts are
+// worked out when asked for: they would take more room than the packed traces.
 class PathHistory {
  public:
   PathHistory() = default;
-  explicit PathHistory(std::vector<PathTrace> traces) { Append(std::move(traces)); }
+  explicit PathHistory(PackedTraces traces) { Append(std::move(traces)); }
+  explicit PathHistory(const std::vector<PathTrace>& traces);
 
   // Adds traces read later; returns the index from which the history differs from before:
   // its old size when they all come at or after its last trace (only they are judged), 0
   // when one comes earlier and the whole history is sorted and judged again.
-  std::size_t Append(std::vector<PathTrace> more);
+  std::size_t Append(PackedTraces more);
+  std::size_t Append(const std::vector<PathTrace>& more);
 
-  const std::vector<PathTrace>& Traces() const { return traces_; }
-  const PathVerdict& LossVerdict(std::size_t i) const { return verdicts_[i]; }
-  // The location's last trace before trace i that reached the server; null when none.
-  const PathTrace* LastReachedBefore(std::size_t i) const {
-    return lastReached_[i] == NoTrace ? nullptr : &traces_[lastReached_[i]];
+  const PackedTraces& Traces() const { return traces_; }
+  PathVerdict LossVerdict(std::size_t i) const;
+  PathVerdict DelayVerdict(std::size_t i) const;
+  // The location's last trace before trace i that reached the server; none when none.
+  std::optional<PathTrace> LastReachedBefore(std::size_t i) const;
+  std::optional<std::size_t> LastReachedIndex(std::size_t i) const {
+    if (lastReached_[i] == NoTrace) return std::nullopt;
+    return lastReached_[i];
   }
   // The traces taken in [from, to), as indices [first, second).
   std::pair<std::size_t, std::size_t> Between(LocalSeconds from, LocalSeconds to) const;
 
  private:
   static constexpr std::size_t NoTrace = static_cast<std::size_t>(-1);
-  std::vector<PathTrace> traces_;
-  std::vector<PathVerdict> verdicts_;
+  PackedTraces traces_;
   std::vector<std::size_t> lastReached_;
-  // Each location's last trace so far that reached the server.
-  std::map<std::string, std::size_t, std::less<>> lastReachedOf_;
+  // Each location's last trace so far that reached the server, by the store's location id.
+  std::vector<std::size_t> lastReachedOf_;
 };
 
 // The series whose label a trace names: the same label, or the same without "Location ".

@@ -9,16 +9,10 @@
 #include <vector>
 
 #include "trace/log/LogNames.h"
+#include "trace/paths/PackedTraces.h"
 #include "trace/paths/PathRecord.h"
 
 namespace vq::trace {
-
-// A record as read from the path log, with where it stands in the file.
-struct PathTrace : PathRecord {
-  std::uint64_t line = 0;  // 1-based line number in the file
-
-  bool operator==(const PathTrace&) const = default;
-};
 
 // Turns the lines of a path log into traces, a piece at a time, so that a file that is still
 // being written can be read on from where the last read stopped.
@@ -34,10 +28,10 @@ class PathLogReader {
 
   std::uint64_t Offset() const { return offset_; }
   std::uint64_t LinesRead() const { return lineNumber_; }
-  const std::vector<PathTrace>& Traces() const { return traces_; }
+  const PackedTraces& Traces() const { return traces_; }
   // Hands the traces read so far over; the reader goes on collecting from there, so a
   // follower of a growing file holds each trace once.
-  std::vector<PathTrace> TakeTraces() { return std::exchange(traces_, {}); }
+  PackedTraces TakeTraces() { return std::exchange(traces_, {}); }
   std::uint64_t SkippedLines() const { return skippedLines_; }
   std::optional<std::uint64_t> FirstSkippedLine() const { return firstSkippedLine_; }
 
@@ -45,7 +39,7 @@ class PathLogReader {
   void ReadLine(std::string_view line);
   void Skip();
 
-  std::vector<PathTrace> traces_;
+  PackedTraces traces_;
   std::uint64_t offset_ = 0;
   std::uint64_t lineNumber_ = 0;
   bool discarding_ = false;  // within an overlong line, up to its end

@@ -21,13 +21,13 @@ bool PathLogFollower::ReadOn() {
     if (missing) return hadTraces;
   }
   ReadPathLogFile(path_, reader_);
-  std::vector<PathTrace> fresh = reader_.TakeTraces();
+  PackedTraces fresh = reader_.TakeTraces();
   if (fresh.empty()) return restart;
   Add(std::move(fresh));
   return true;
 }
 
-void PathLogFollower::Add(std::vector<PathTrace> traces) {
+void PathLogFollower::Add(PackedTraces traces) {
   const std::size_t from = history_.Append(std::move(traces));
   if (from == 0) {
     // Sorted anew: the changes are found again from the first trace.
@@ -35,8 +35,9 @@ void PathLogFollower::Add(std::vector<PathTrace> traces) {
     changes_.clear();
     latencyFrom_ = 0;
   }
-  for (std::size_t i = from; i < history_.Traces().size(); ++i) {
-    finder_.Add(history_.Traces()[i], changes_);
+  const PackedTraces& all = history_.Traces();
+  for (std::size_t i = from; i < all.size(); ++i) {
+    if (all.Reached(i)) finder_.Add(all[i], changes_);
   }
 }
 

@@ -23,7 +23,7 @@ class PathLogFollower {
   bool ReadOn();
   // Traces read on, as ReadOn takes them from the file: judged and searched for route
   // changes from where the history stopped, or from its start when they reach back before it.
-  void Add(std::vector<PathTrace> traces);
+  void Add(PackedTraces traces);
   // The latency around each route change, from the log's rows up to `knownUpTo`. Cheap to
   // call on every read: a change is worked out again only while its windows reach past the
   // rows known.

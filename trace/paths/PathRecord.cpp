@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -76,6 +77,160 @@ std::optional<PathHop> HopOf(const Json& entry) {
   }
   return hop;
 }
+
+// The line exactly as WritePathLine writes it, read without building a JSON tree: keys in
+// its order, no spaces, plain ASCII text without escapes, round trips with three decimals.
+// It takes only lines that the JSON reader takes, as the same record; on anything else it
+// gives up and the JSON reader decides.
+class WrittenLineScanner {
+ public:
+  explicit WrittenLineScanner(std::string_view line)
+      : at_(line.data()), end_(line.data() + line.size()) {}
+
+  std::optional<PathRecord> Scan() {
+    PathRecord record;
+    std::string_view time, trigger, protocol, answer;
+    if (!Take("{\"time\":") || !Text(time) || !Take(",\"location\":") || !Text(record.location) ||
+        !Take(",\"host\":") || !Text(record.host) || !Take(",\"address\":") ||
+        !Text(record.address) || !Take(",\"trigger\":") || !Text(trigger) ||
+        !Take(",\"protocol\":") || !Text(protocol) || !Take(",\"reached\":")) {
+      return std::nullopt;
+    }
+    if (Take("true")) {
+      record.reached = true;
+    } else if (!Take("false")) {
+      return std::nullopt;
+    }
+    const auto when = ParseZonedIso(time);
+    const auto triggerValue = PathTriggerNamed(trigger);
+    if (!when || !triggerValue || (protocol != UdpName && protocol != IcmpName))
+      return std::nullopt;
+    record.time = when->first;
+    record.utcOffsetMinutes = when->second;
+    record.trigger = *triggerValue;
+    record.icmp = protocol == IcmpName;
+    if (Take(",\"answer\":")) {
+      if (!Text(answer)) return std::nullopt;
+      record.answer = ServerAnswerNamed(answer);
+      if (!record.answer || !record.reached) return std::nullopt;
+    }
+    if (!Take(",\"hops\":[")) return std::nullopt;
+    if (!Take("]")) {
+      do {
+        if (!Hop(record.hops.emplace_back())) return std::nullopt;
+      } while (Take(","));
+      if (!Take("]")) return std::nullopt;
+    }
+    if (Take(",\"unmatched\":")) {
+      std::uint64_t count = 0;
+      if (!Whole(count, 10) || count > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+        return std::nullopt;
+      record.unmatched = static_cast<int>(count);
+    }
+    if (!Take("}") || at_ != end_) return std::nullopt;
+    std::stable_sort(record.hops.begin(), record.hops.end(),
+                     [](const PathHop& x, const PathHop& y) { return x.ttl < y.ttl; });
+    return record;
+  }
+
+ private:
+  bool Take(std::string_view expected) {
+    if (static_cast<std::size_t>(end_ - at_) < expected.size() ||
+        std::memcmp(at_, expected.data(), expected.size()) != 0)
+      return false;
+    at_ += expected.size();
+    return true;
+  }
+
+  // Printable ASCII but for the quote and the backslash: what needs no escape nor UTF-8 check.
+  bool Text(std::string_view& text) {
+    if (at_ == end_ || *at_ != '"') return false;
+    const char* start = ++at_;
+    while (at_ != end_ && *at_ != '"') {
+      const auto byte = static_cast<unsigned char>(*at_);
+      if (byte < 0x20 || byte >= 0x7f || byte == '\\') return false;
+      ++at_;
+    }
+    if (at_ == end_) return false;
+    text = std::string_view(start, static_cast<std::size_t>(at_ - start));
+    ++at_;
+    return !text.empty() && text.size() <= MaxTextBytes;
+  }
+  bool Text(std::string& text) {
+    std::string_view view;
+    if (!Text(view)) return false;
+    text.assign(view);
+    return true;
+  }
+
+  // A number without sign, fraction nor leading zero, of at most `digits` digits.
+  bool Whole(std::uint64_t& value, int digits) {
+    const char* start = at_;
+    value = 0;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9' && at_ - start < digits) {
+      value = value * 10 + static_cast<std::uint64_t>(*at_ - '0');
+      ++at_;
+    }
+    if (at_ != end_ && *at_ >= '0' && *at_ <= '9') return false;
+    return at_ != start && *start != '0';
+  }
+
+  // Milliseconds with three decimals, as Fixed writes them: whole microseconds, whose double
+  // is the one the JSON reader makes of the same text, both being the nearest to it.
+  bool Rtt(std::optional<double>& rtt) {
+    if (Take("null")) {
+      rtt.reset();
+      return true;
+    }
+    std::uint64_t ms = 0;
+    if (Take("0")) {
+      ms = 0;
+    } else if (!Whole(ms, 5)) {
+      return false;
+    }
+    if (!Take(".")) return false;
+    std::uint64_t us = ms;
+    for (int digit = 0; digit < 3; ++digit) {
+      if (at_ == end_ || *at_ < '0' || *at_ > '9') return false;
+      us = us * 10 + static_cast<std::uint64_t>(*at_++ - '0');
+    }
+    if (at_ != end_ && ((*at_ >= '0' && *at_ <= '9') || *at_ == 'e' || *at_ == 'E')) return false;
+    if (static_cast<double>(us) > MaxRttMs * 1000) return false;
+    rtt = static_cast<double>(us) / 1000;
+    return true;
+  }
+
+  bool Hop(PathHop& hop) {
+    std::uint64_t ttl = 0;
+    if (!Take("{\"ttl\":") || !Whole(ttl, 3) || ttl > MaxTtl || !Take(",\"address\":"))
+      return false;
+    hop.ttl = static_cast<int>(ttl);
+    if (!Take("null")) {
+      std::string_view address;
+      if (!Text(address) || !DottedIPv4(address)) return false;
+      hop.address.emplace(address);
+    }
+    if (!Take(",\"rtt_ms\":[")) return false;
+    if (!Take("]")) {
+      do {
+        if (!Rtt(hop.rttMs.emplace_back())) return false;
+        // An answer from nobody cannot be.
+        if (hop.rttMs.back() && !hop.address) return false;
+      } while (Take(","));
+      if (!Take("]")) return false;
+    }
+    if (Take(",\"answer\":")) {
+      std::string_view answer;
+      if (!Text(answer)) return false;
+      hop.answer = HopAnswerNamed(answer);
+      if (!hop.answer || !hop.address) return false;
+    }
+    return Take("}");
+  }
+
+  const char* at_;
+  const char* end_;
+};
 
 }  // namespace
 
@@ -176,7 +331,16 @@ std::string WritePathLine(const PathRecord& record) {
   return line;
 }
 
+std::optional<PathRecord> ParseWrittenPathLine(std::string_view line) {
+  return WrittenLineScanner(line).Scan();
+}
+
 std::optional<PathRecord> ParsePathLine(std::string_view line) {
+  if (std::optional<PathRecord> written = ParseWrittenPathLine(line)) return written;
+  return ParsePathLineAsJson(line);
+}
+
+std::optional<PathRecord> ParsePathLineAsJson(std::string_view line) {
   // The parser would end the text at a NUL and take what stands before it for the line.
   if (line.find('\0') != std::string_view::npos) return std::nullopt;
   const Json root = Json::parse(line.begin(), line.end(), nullptr, false);

@@ -74,6 +74,10 @@ std::string WritePathLine(const PathRecord& record);
 // missing or of the wrong type, text that is not valid UTF-8 or holds control characters).
 // Hops come back in TTL order whatever the line's.
 std::optional<PathRecord> ParsePathLine(std::string_view line);
+// The two ways ParsePathLine reads: the line exactly as WritePathLine writes it, read
+// directly (nothing for any other line, even one that is a record), and any JSON line.
+std::optional<PathRecord> ParseWrittenPathLine(std::string_view line);
+std::optional<PathRecord> ParsePathLineAsJson(std::string_view line);
 
 // The address, first octet in the high byte, when `text` is a dotted IPv4 address as the
 // prober writes it: four decimal octets without leading zeros, so that the number and the

@@ -1,6 +1,7 @@
 #include "trace/paths/RouteChanges.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace vq::trace {
 
@@ -8,6 +9,38 @@ std::vector<RouteHop> RouteOf(const PathTrace& trace) {
   std::vector<RouteHop> route;
   for (const HopFigures& hop : HopsOf(trace)) route.push_back({hop.ttl, hop.addresses});
   return route;
+}
+
+Route::Route(const std::vector<RouteHop>& hops) : hops_(static_cast<std::uint32_t>(hops.size())) {
+  for (const RouteHop& hop : hops) {
+    words_.push_back(static_cast<std::uint32_t>(hop.ttl));
+    words_.push_back(static_cast<std::uint32_t>(hop.addresses.size()));
+    for (const std::string& address : hop.addresses) {
+      // Only the path log's addresses reach a route: dotted IPv4 each.
+      const std::optional<std::uint32_t> number = DottedIPv4(address);
+      if (!number) throw std::invalid_argument("route address not dotted IPv4: " + address);
+      words_.push_back(*number);
+    }
+  }
+  words_.shrink_to_fit();
+}
+
+std::vector<RouteHop> Route::Hops() const {
+  return std::vector<RouteHop>(begin(), end());
+}
+
+RouteHop Route::const_iterator::operator*() const {
+  const std::vector<std::uint32_t>& words = route_->words_;
+  RouteHop hop{static_cast<int>(words[at_]), {}};
+  for (std::size_t i = 0; i < words[at_ + 1]; ++i) {
+    hop.addresses.push_back(DottedIPv4Text(words[at_ + 2 + i]));
+  }
+  return hop;
+}
+
+Route::const_iterator& Route::const_iterator::operator++() {
+  at_ += 2 + route_->words_[at_ + 1];
+  return *this;
 }
 
 bool SameRoute(const std::vector<RouteHop>& x, const std::vector<RouteHop>& y) {
@@ -85,24 +118,24 @@ void RouteChangeFinder::Add(const PathTrace& trace, std::vector<RouteChange>& ch
 std::vector<RouteChange> FindRouteChanges(const PathHistory& history) {
   std::vector<RouteChange> changes;
   RouteChangeFinder finder;
-  for (const PathTrace& trace : history.Traces()) finder.Add(trace, changes);
+  const PackedTraces& traces = history.Traces();
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    if (traces.Reached(i)) finder.Add(traces[i], changes);
+  }
   return changes;
 }
 
 void AddLatencyAround(std::vector<RouteChange>& changes, const TraceColumns& columns,
                       const std::vector<TimedBlock>& timeline, const SeriesLabels& labels) {
-  const std::vector<Incident> none;
   for (RouteChange& change : changes) {
     const std::optional<int> series = SeriesOfLabel(labels, change.location);
     if (!series) continue;
-    // The same median the summary gives for a range.
-    const auto medianOver = [&](TimeRange range) -> std::optional<std::uint16_t> {
-      const LocationSummary figures = Summarize(columns, timeline, none, range).locations[*series];
-      if (figures.samples == 0) return std::nullopt;
-      return figures.medianMs;
-    };
-    change.medianBeforeMs = medianOver({change.start - RouteLatencyWindowSeconds, change.start});
-    change.medianAfterMs = medianOver({change.end, change.end + RouteLatencyWindowSeconds});
+    // The one location's median alone: a whole summary per change made a log of many changes
+    // cost seconds per thousand of them.
+    change.medianBeforeMs = MedianLatencyMs(
+        columns, timeline, *series, {change.start - RouteLatencyWindowSeconds, change.start});
+    change.medianAfterMs = MedianLatencyMs(columns, timeline, *series,
+                                           {change.end, change.end + RouteLatencyWindowSeconds});
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +25,46 @@ struct RouteHop {
   std::vector<std::string> addresses;
 };
 
+// A route as a route change holds it: a log with a change in every other trace holds as many
+// routes as traces, so each is one block of numbers, the TTL and routers of each hop in turn,
+// and comes back as the hops it was made of.
+class Route {
+ public:
+  Route() = default;
+  Route(const std::vector<RouteHop>& hops);  // NOLINT: stands for the hops
+  Route(std::initializer_list<RouteHop> hops) : Route(std::vector<RouteHop>(hops)) {}
+  operator std::vector<RouteHop>() const { return Hops(); }  // NOLINT: as above
+
+  std::vector<RouteHop> Hops() const;
+  std::size_t size() const { return hops_; }
+  bool empty() const { return hops_ == 0; }
+  RouteHop operator[](std::size_t i) const { return Hops()[i]; }
+
+  class const_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = RouteHop;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = RouteHop;
+    const_iterator(const Route* route, std::size_t at) : route_(route), at_(at) {}
+    RouteHop operator*() const;
+    const_iterator& operator++();
+    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+   private:
+    const Route* route_;
+    std::size_t at_;  // where the hop starts in the numbers
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, words_.size()}; }
+
+ private:
+  // Per hop: its TTL, how many routers, and their IPv4 addresses.
+  std::vector<std::uint32_t> words_;
+  std::uint32_t hops_ = 0;
+};
+
 // An address seen at a TTL in a location's traces this long before a trace still counts as
 // its route: routers that share the load per flow answer in turn.
 inline constexpr LocalSeconds RouteMemorySeconds = 3600;
@@ -33,8 +75,8 @@ struct RouteChange {
   std::string location;    // the path log's label
   LocalSeconds start = 0;  // the last trace on the old route
   LocalSeconds end = 0;    // the first trace on the new one (the first of the two)
-  std::vector<RouteHop> before;
-  std::vector<RouteHop> after;
+  Route before;
+  Route after;
   // The location's median latency in the window before the old route's trace and after the
   // new one's, where the analytics log has samples.
   std::optional<std::uint16_t> medianBeforeMs;

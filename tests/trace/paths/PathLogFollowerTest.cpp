@@ -38,10 +38,10 @@ void ExpectAsReadAtOnce(const trace::PathLogFollower& follower) {
               std::tie(y.time, y.location, y.reached, y.line));
     EXPECT_EQ(history.LossVerdict(i).kind, expected.LossVerdict(i).kind);
     EXPECT_EQ(history.LossVerdict(i).hop, expected.LossVerdict(i).hop);
-    const trace::PathTrace* a = history.LastReachedBefore(i);
-    const trace::PathTrace* b = expected.LastReachedBefore(i);
-    ASSERT_EQ(a == nullptr, b == nullptr);
-    if (a != nullptr) {
+    const std::optional<trace::PathTrace> a = history.LastReachedBefore(i);
+    const std::optional<trace::PathTrace> b = expected.LastReachedBefore(i);
+    ASSERT_EQ(a.has_value(), b.has_value());
+    if (a) {
       EXPECT_EQ(a->line, b->line);
     }
   }

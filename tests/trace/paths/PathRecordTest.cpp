@@ -419,6 +419,71 @@ TEST(PathLineReading, LinesThatAreNotTraces) {
   EXPECT_FALSE(ParsePathLine(good + std::string(1, '\0')));
 }
 
+// The line as the prober writes it is read directly, without a JSON tree; any line it does
+// not take whole goes to the JSON reader. Either way the record is the same.
+TEST(PathLineReading, TheWrittenLineReadDirectlyAsJsonReadsIt) {
+  const std::string good = PathLine(MakeTrace(true, CleanRoute()), "2026-12-16T14:00:05+01:00");
+  PathRecord refused = SampleRecord();
+  refused.answer = ServerAnswer::PortUnreachable;
+  refused.hops.back().answer = HopAnswer::PortUnreachable;
+  refused.hops.front().rttMs = {0.0, 60000.0, 0.001};
+  refused.unmatched = 3;
+  for (const std::string& line : {good, WritePathLine(SampleRecord()), WritePathLine(refused)}) {
+    const auto direct = trace::ParseWrittenPathLine(line);
+    ASSERT_TRUE(direct) << line;
+    EXPECT_EQ(direct, trace::ParsePathLineAsJson(line)) << line;
+  }
+  // Each replaces one piece of the good line: JSON the writer does not write, or no trace.
+  const std::pair<std::string, std::string> swaps[] = {
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[0.5,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[0.5000,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[00.500,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[5e-1,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[0.500e0,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[-0.500,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[60000.001,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[123456.000,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[ 0.500,)"},
+      {R"("rtt_ms":[0.500,)", R"("rtt_ms":[null,)"},
+      {R"({"ttl":1,)", R"({"ttl":01,)"},
+      {R"({"ttl":1,)", R"({"ttl":0,)"},
+      {R"({"ttl":1,)", R"({"ttl":256,)"},
+      {R"({"ttl":1,)", R"({"ttl":1000,)"},
+      {R"("location":"Location CEU-5")", R"("location":"Location\u0020CEU-5")"},
+      {R"("location":"Location CEU-5")", R"("location":"Location \"CEU-5\"")"},
+      {R"("location":"Location CEU-5")", R"("location":"Zürich")"},
+      {R"("location":"Location CEU-5")", R"("location":"Location)"
+                                         "\x7f"
+                                         R"(CEU-5")"},
+      {R"("location":"Location CEU-5")", R"("location":")" + std::string(256, 'x') + "\""},
+      {R"("location":"Location CEU-5")", R"("location":"")"},
+      {R"("location":"Location CEU-5",)", R"("location":"Location CEU-5","location":"Other",)"},
+      {R"("trigger":"schedule")", R"("trigger" : "schedule")"},
+      {R"("reached":true,)", R"("reached":true,"answer":"datagram",)"},
+      {R"("reached":true,)", R"("reached":false,"answer":"datagram",)"},
+      {R"("reached":true,)", R"("reached":true,"extra":[1,{"a":2}],)"},
+      {R"("address":"192.168.1.1")", R"("address":"192.168.01.1")"},
+      {R"("address":"192.168.1.1")", R"("address":null)"},
+      {R"("hops":[)", R"("hops":[{"ttl":9,"address":null,"rtt_ms":[]},)"},
+      {R"("hops":[)", R"("unmatched":2,"hops":[)"},
+      {"]}]}", R"(]}],"unmatched":2})"},
+      {"]}]}", R"(]}],"unmatched":0})"},
+      {"]}]}", R"(]}],"unmatched":2147483648})"},
+      {"]}]}", "]}]} "},
+  };
+  for (const auto& [from, to] : swaps) {
+    std::string line = good;
+    const std::size_t at = line.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    line.replace(at, from.size(), to);
+    const auto direct = trace::ParseWrittenPathLine(line);
+    if (direct) {
+      EXPECT_EQ(direct, trace::ParsePathLineAsJson(line)) << line;
+    }
+    EXPECT_EQ(trace::ParsePathLine(line), trace::ParsePathLineAsJson(line)) << line;
+  }
+}
+
 TEST(PathLineReading, DottedAddressesReadOneToOne) {
   for (const char* text : {"0.0.0.0", "1.2.3.4", "192.168.7.1", "255.255.255.255", "10.0.0.10"}) {
     const std::optional<std::uint32_t> address = trace::DottedIPv4(text);
