@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "htmlreport/LanesSvg.h"
+#include "htmlreport/ReportAnswer.h"
 #include "output/IncidentWords.h"
 #include "output/SummaryText.h"
 #include "output/VerdictWords.h"
@@ -43,21 +44,6 @@ std::string Time(trace::LocalSeconds t) {
 
 std::string TimeElement(trace::LocalSeconds t) {
   return "<time datetime=\"" + trace::FormatIso(t) + "\">" + Time(t) + "</time>";
-}
-
-std::string AffectedText(const trace::TraceSummary& summary, const Incident& incident) {
-  // Seven names in a narrow column make a row twenty lines tall and say no more than this.
-  if (incident.locations.size() == trace::SeriesCount) {
-    return incident.kind == IncidentKind::LocalOutage ? "your own connection (all locations)"
-                                                      : "all locations";
-  }
-  std::string names;
-  for (const int k : incident.locations) {
-    if (!names.empty()) names += ", ";
-    names += Text(summary.locations[k].label);
-  }
-  if (incident.kind == IncidentKind::LocalOutage) return "your own connection (" + names + ")";
-  return names;
 }
 
 // Three media, one page: a desk's screen, a phone's (no sideways scrolling at 360 px, labels
@@ -135,7 +121,7 @@ std::string Legend() {
          entry(trace::palette::ReportMedian, "\xE2\x94\x81", "median") +
          entry(trace::palette::LossMark, square, "loss second") +
          entry(trace::palette::ClipMark, square, "above the lane\xE2\x80\x99s scale") +
-         entry(trace::palette::ReportOutage, square, "local outage (your own line)") +
+         entry(trace::palette::ReportOutage, square, "all locations at once (local outage)") +
          entry(trace::palette::ReportGap, square, "not measured") + "</p>";
 }
 
@@ -152,27 +138,6 @@ void AppendHeader(std::string& html, const ReportInput& input) {
           " measured, " + DurationText(static_cast<trace::LocalSeconds>(s.gapS)) +
           " not measured \xC2\xB7 " + std::to_string(s.runs) + (s.runs == 1 ? " run" : " runs") +
           "</p>\n";
-}
-
-void AppendAnswer(std::string& html, const ReportInput& input) {
-  const trace::TraceSummary& s = input.summary;
-  html += "<h2>The answer</h2>\n<div class=\"answer\"><p>";
-  if (s.locations[s.byRank[0]].Answered()) {
-    html += "<strong>Best location</strong> (ranked by estimated call quality): " +
-            Text(output::BestLocationInWords(s)) + ".";
-  } else {
-    html += "No location answered in this range.";
-  }
-  html += "</p><p>Your own line (five or more locations dropping at once): " +
-          Text(output::OwnLineInWords(s));
-  if (const trace::HourSummary* worst = WorstOutageHour(input.hours)) {
-    char hours[64];
-    std::snprintf(hours, sizeof hours, "%02d:00\xE2\x80\x93%02d:00", worst->hour,
-                  (worst->hour + 1) % 24);
-    html += "; the worst clock hour was " + std::string(hours) + " with " +
-            DurationText(static_cast<trace::LocalSeconds>(worst->localOutageS));
-  }
-  html += ".</p></div>\n";
 }
 
 void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
@@ -245,18 +210,19 @@ void AppendHours(std::string& html, const ReportInput& input) {
       [](const LocationSummary& l) { return static_cast<double>(l.p95Ms); }, 0);
 }
 
-std::string IncidentFigures(const trace::TraceSummary& s, const Incident& incident) {
+std::string IncidentFigures(const ReportInput& input, const Incident& incident,
+                            trace::IncidentMeter& meter) {
   std::string text = std::string(output::IncidentKindTitle(incident.kind)) + ", " +
                      TimeElement(incident.start) + " to " + TimeElement(incident.end) + " (" +
-                     DurationText(incident.Duration()) + "): " + AffectedText(s, incident);
+                     DurationText(incident.Duration()) + "): " + AffectedHtml(input, incident);
   if (incident.kind == IncidentKind::LatencySpike) {
     text += ", peak " + std::to_string(incident.peakMs) + " ms";
   }
-  return text;
+  return text + "; " + HowBadHtml(input, incident, meter);
 }
 
-void AppendIncidents(std::string& html, const ReportInput& input,
-                     const trace::SeriesLabels& labels) {
+void AppendIncidents(std::string& html, const ReportInput& input, const trace::SeriesLabels& labels,
+                     trace::IncidentMeter& meter) {
   const trace::TraceSummary& s = input.summary;
   html += "<h2>Incidents</h2>\n";
   if (s.incidents.empty()) {
@@ -265,9 +231,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   }
   // Where along the path it happened is known only from a path log.
   const trace::SummaryPaths* paths = input.paths;
-  const auto where = [&](std::size_t i) {
-    return text::MarkupFromLogText(output::WhereText(paths->Where(s.incidents[i])));
-  };
+  const auto where = [&](std::size_t i) { return WhereHtml(input, s.incidents[i]); };
   // The worst first, by the call-seconds they lost, numbered so.
   const std::vector<std::size_t> ranked = trace::WorstIncidents(s.incidents, s.incidents.size());
   html +=
@@ -276,7 +240,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   html +=
       "<div class=\"scroll\"><table><thead><tr><th class=\"n\">#</th><th>Start</th><th>End</th>"
       "<th class=\"n\">Duration s</th><th class=\"n\">Call-s lost</th><th>Kind</th>"
-      "<th>Locations</th><th class=\"n\">Peak ms</th>";
+      "<th>Locations</th><th class=\"n\">Peak ms</th><th>How bad</th>";
   html += paths ? "<th>Where</th></tr></thead><tbody>\n" : "</tr></thead><tbody>\n";
   for (std::size_t n = 0; n < ranked.size(); ++n) {
     const std::size_t i = ranked[n];
@@ -285,10 +249,10 @@ void AppendIncidents(std::string& html, const ReportInput& input,
             TimeElement(incident.start) + "</td><td>" + TimeElement(incident.end) +
             "</td><td class=\"n\">" + std::to_string(incident.Duration()) +
             "</td><td class=\"n\">" + text::FixedText(incident.callSecondsLost, 0) + "</td><td>" +
-            output::IncidentKindTitle(incident.kind) + "</td><td>" + AffectedText(s, incident) +
+            output::IncidentKindTitle(incident.kind) + "</td><td>" + AffectedHtml(input, incident) +
             "</td><td class=\"n\">" +
             (incident.kind == IncidentKind::LatencySpike ? std::to_string(incident.peakMs) : "") +
-            "</td>";
+            "</td><td>" + HowBadHtml(input, incident, meter) + "</td>";
     if (paths) html += "<td>" + where(i) + "</td>";
     html += "</tr>\n";
   }
@@ -314,7 +278,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
                         title);
     };
     html += "<figure class=\"incident\">" + draw(layout) + "<figcaption>" + std::to_string(i + 1) +
-            ". " + IncidentFigures(s, incident) + "</figcaption>";
+            ". " + IncidentFigures(input, incident, meter) + "</figcaption>";
     if (paths) html += "<p>Where: " + where(worst[i]) + "</p>";
     html += "</figure>\n";
   }
@@ -325,15 +289,12 @@ void AppendIncidents(std::string& html, const ReportInput& input,
 namespace {
 
 // The report of a summary whose list is at most ListedIncidents long.
-std::string ReportOfSummary(const trace::TraceColumns& columns,
-                            const std::vector<trace::TimedBlock>& timeline,
-                            const std::vector<trace::Incident>& drawn,
-                            const trace::TraceSummary& summary,
-                            const std::vector<trace::HourSummary>& hours,
-                            const UnlistedIncidents& unlisted, trace::TimeRange range,
-                            const std::string& fileName, const trace::RowPyramid* pyramid,
-                            const trace::PathHistory* paths,
-                            const std::vector<output::EventEntry>* events) {
+std::string ReportOfSummary(
+    const trace::TraceColumns& columns, const std::vector<trace::TimedBlock>& timeline,
+    const std::vector<trace::Incident>& drawn, const trace::TraceSummary& summary,
+    const std::vector<trace::HourSummary>& hours, const UnlistedIncidents& unlisted,
+    trace::TimeRange range, const std::string& fileName, const trace::RowPyramid* pyramid,
+    const trace::PathHistory* paths, const std::vector<output::EventEntry>* events) {
   std::optional<trace::SummaryPaths> where;
   if (paths) where = trace::PathsOfSummary(summary, *paths, columns, timeline, range);
   return HtmlReport({columns, timeline, drawn, summary, hours, range, fileName, pyramid,
@@ -417,7 +378,8 @@ std::string HtmlReport(const ReportInput& input) {
       Text(input.fileName) + "</title>\n<style>" + Style + "</style>\n</head>\n<body>\n";
   AppendHeader(html, input);
   if (s.first) {
-    AppendAnswer(html, input);
+    trace::IncidentMeter meter(input.columns, input.timeline);
+    html += AnswerHtml(input, meter);
     const trace::SeriesLabels labels = trace::LabelsOf(s);
     const trace::TimeRange extent = trace::Extent(input.timeline);
     const trace::TimeRange view{std::max(extent.from, input.range.from),
@@ -434,7 +396,7 @@ std::string HtmlReport(const ReportInput& input) {
             "\n" + Shown("paper", draw(PaperLayout())) + "\n";
     AppendSummaryTable(html, s);
     AppendHours(html, input);
-    AppendIncidents(html, input, labels);
+    AppendIncidents(html, input, labels, meter);
   }
   html += "</body>\n</html>\n";
   return html;

@@ -83,7 +83,10 @@ TEST_F(PathsCommandTest, JsonCarriesWhereEachIncidentHappened) {
   EXPECT_EQ((*local)["path"],
             Json::parse(R"({"verdict":"local_network","hop":1,"address":"192.168.1.1",)"
                         R"("hops_total":4,"loss_pct":100.0,"traces":2,"access_network":false,)"
-                        R"("partly_answering":[]})"));
+                        R"("partly_answering":[],"where":"own_network"})"));
+  // How bad it was, beside where: six of seven locations cut.
+  EXPECT_EQ((*local)["loss_pct"], 100.0);
+  EXPECT_EQ((*local)["mos"], 1.15);
 
   const Json* spike = Find(incidents, "latency_spike");
   ASSERT_TRUE(spike);
@@ -146,7 +149,9 @@ TEST_F(PathsCommandTest, TextListsWhereAndRouteChanges) {
   EXPECT_NE(header.find("Where"), std::string::npos);
   EXPECT_NE(run.out.find("Path log: " + PathsPath() + ", 10 traces, 1 lines skipped\n"),
             std::string::npos);
-  EXPECT_NE(local.find("your own network \u2014 the router at 192.168.1.1"), std::string::npos)
+  EXPECT_NE(local.find("your own network: the router at 192.168.1.1 \u2014 check the cable or "
+                       "Wi-Fi, restart the router"),
+            std::string::npos)
       << local;
   EXPECT_NE(change.find("Location CEU-5"), std::string::npos) << change;
   EXPECT_NE(change.find("from hop 3: 198.51.100.9 -> 198.51.100.77"), std::string::npos) << change;
