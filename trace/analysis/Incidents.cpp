@@ -389,7 +389,9 @@ void AddOutageHarm(const TraceColumns& columns, const std::vector<TimedBlock>& b
 }
 
 // A location that drops in the seconds between those in which the quorum dropped is hit by
-// the same fault as all the others: its outage inside a local outage is part of it.
+// the same fault as all the others: its outage lying within local outages, and the short
+// breaks between them (a shared router's random loss leaves a few seconds now and then with
+// fewer drops), is part of them.
 void FoldIntoLocalOutages(std::vector<Incident>& incidents) {
   std::vector<std::pair<LocalSeconds, LocalSeconds>> local;
   for (const Incident& incident : incidents) {
@@ -398,14 +400,23 @@ void FoldIntoLocalOutages(std::vector<Incident>& incidents) {
   }
   if (local.empty()) return;
   std::sort(local.begin(), local.end());
-  const auto inside = [&](const Incident& incident) {
+  // Local outages with short breaks between them, as one stretch.
+  std::vector<std::pair<LocalSeconds, LocalSeconds>> stretches = {local.front()};
+  for (const auto& [start, end] : local) {
+    if (start - stretches.back().second <= LocalOutageBridgeSeconds) {
+      stretches.back().second = std::max(stretches.back().second, end);
+    } else {
+      stretches.emplace_back(start, end);
+    }
+  }
+  const auto partOfOne = [&](const Incident& incident) {
     if (incident.kind != IncidentKind::LocationOutage) return false;
     const auto after =
-        std::upper_bound(local.begin(), local.end(),
+        std::upper_bound(stretches.begin(), stretches.end(),
                          std::pair(incident.start, std::numeric_limits<LocalSeconds>::max()));
-    return after != local.begin() && incident.end <= std::prev(after)->second;
+    return after != stretches.begin() && incident.end <= std::prev(after)->second;
   };
-  incidents.erase(std::remove_if(incidents.begin(), incidents.end(), inside), incidents.end());
+  incidents.erase(std::remove_if(incidents.begin(), incidents.end(), partOfOne), incidents.end());
 }
 
 }  // namespace
