@@ -1,5 +1,6 @@
 #include "htmlreport/ReportAnswer.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "output/HarmWords.h"
@@ -108,7 +109,12 @@ std::string AnswerHtml(const ReportInput& input, trace::IncidentMeter& meter) {
     }
     html += "</ul>";
   }
-  if (const trace::HourSummary* hour = WorstCallHour(input.hours)) {
+  // Only an hour whose calls one could tell from the best location's over the range.
+  const trace::HourSummary* hour = WorstCallHour(input.hours);
+  const trace::LocationSummary& best = s.locations[s.byRank[0]];
+  if (hour && best.Answered() &&
+      trace::ShownMosHundredths(best) - static_cast<int>(std::nearbyint(BestMos(*hour) * 100)) >=
+          trace::AudibleMosHundredths) {
     html += "<p>The worst clock hour for calls was " + HourSpan(hour->hour) +
             ": even the best location gave MOS " + text::FixedText(BestMos(*hour), 2) +
             " then.</p>";
