@@ -98,10 +98,12 @@ std::string AnswerHtml(const ReportInput& input, trace::IncidentMeter& meter) {
   html += ".</p>";
   const std::vector<std::size_t> worst = trace::WorstIncidents(s.incidents, AnsweredIncidents);
   if (!worst.empty()) {
-    html += "<p><strong>What went wrong</strong>, the worst first:</p><ul>";
+    html += "<p class=\"worst\"><strong>What went wrong</strong>, the worst first:</p><ul>";
     for (const std::size_t i : worst) {
       const Incident& incident = s.incidents[i];
-      html += "<li>" + WhenText(input, incident) + ", " + AffectedHtml(input, incident) + ", " +
+      // The place says what all at once most likely was.
+      html += "<li>" + WhenText(input, incident) + ", " +
+              Text(output::AffectedLocations(input.summary, incident, true)) + ", " +
               HowBadHtml(input, incident, meter);
       const std::string where = WhereHtml(input, incident);
       if (!where.empty()) html += "; " + where;

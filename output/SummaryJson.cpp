@@ -136,7 +136,11 @@ class IncidentJson {
   // `,"loss_pct":30.12,"median_ms":25,"mos":2.10`
   static void AppendFigures(std::string& o, const trace::IncidentFigures& figures) {
     o += ",\"loss_pct\":";
-    o += figures.probes > 0 ? text::FixedText(figures.lossPct, 2) : "null";
+    if (figures.probes > 0) {
+      text::AppendFixed(o, figures.lossPct, 2);
+    } else {
+      o += "null";
+    }
     o += ",\"median_ms\":";
     if (figures.medianMs > 0) {
       AppendNumber(o, figures.medianMs);
@@ -144,7 +148,7 @@ class IncidentJson {
       o += "null";
     }
     o += ",\"mos\":";
-    o += text::FixedText(figures.quality.mos, 2);
+    text::AppendFixed(o, figures.quality.mos, 2);
   }
 
   void WriteWithPath(JsonWriter& json, const Incident& incident, const trace::SummaryPaths& paths,

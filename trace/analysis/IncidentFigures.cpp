@@ -4,23 +4,29 @@
 
 namespace vq::trace {
 
-IncidentFigures MeasureIncident(const TraceColumns& columns, std::span<const TimedBlock> blocks,
-                                const Incident& incident, std::vector<std::uint16_t>& samples) {
+namespace {
+
+template <class Read>
+IncidentFigures Measure(const TraceColumns& columns, std::span<const TimedBlock> blocks,
+                        const Incident& incident, std::vector<std::uint16_t>& samples,
+                        Read&& read) {
   IncidentFigures figures;
   samples.clear();
   std::uint16_t lastLogged = 0;
   for (const int k : incident.locations) {
-    ForEachSpanRow(columns, blocks, k, incident.start, incident.end,
-                   [&](std::uint16_t latency, std::uint16_t rise) {
-                     figures.lost += rise;
-                     figures.probes += rise + AnsweredProbesInSecond(latency, rise);
-                     if (latency == 0) return;
-                     if (rise == 0) {
-                       samples.push_back(latency);
-                     } else {
-                       lastLogged = latency;
-                     }
-                   });
+    ForEachSpanRow(
+        columns, blocks, k, incident.start, incident.end,
+        [&](std::uint16_t latency, std::uint16_t rise) {
+          figures.lost += rise;
+          figures.probes += rise + AnsweredProbesInSecond(latency, rise);
+          if (latency == 0) return;
+          if (rise == 0) {
+            samples.push_back(latency);
+          } else {
+            lastLogged = latency;
+          }
+        },
+        read);
   }
   figures.answered = !samples.empty();
   if (figures.answered) {
@@ -35,8 +41,31 @@ IncidentFigures MeasureIncident(const TraceColumns& columns, std::span<const Tim
   return figures;
 }
 
+}  // namespace
+
+IncidentFigures MeasureIncident(const TraceColumns& columns, std::span<const TimedBlock> blocks,
+                                const Incident& incident, std::vector<std::uint16_t>& samples) {
+  return Measure(columns, blocks, incident, samples,
+                 [&columns](int k, RowIndex row, RowIndex max, std::uint16_t* out) {
+                   return columns.ReadLatencies(k, row, max, out);
+                 });
+}
+
+RowIndex LatencyReadAhead::operator()(int k, RowIndex row, RowIndex max, std::uint16_t* out) {
+  Stretch& stretch = stretches_[static_cast<std::size_t>(k)];
+  if (max > AheadRows) return columns_.ReadLatencies(k, row, max, out);
+  if (row < stretch.first || row + max > stretch.first + stretch.rows) {
+    stretch.latencies.resize(AheadRows);
+    stretch.first = row;
+    stretch.rows = columns_.ReadLatencies(k, row, AheadRows, stretch.latencies.data());
+  }
+  const RowIndex n = std::min(max, stretch.first + stretch.rows - row);
+  std::copy_n(stretch.latencies.data() + (row - stretch.first), n, out);
+  return n;
+}
+
 IncidentMeter::IncidentMeter(const TraceColumns& columns, const std::vector<TimedBlock>& timeline)
-    : columns_(columns), timeline_(timeline) {
+    : columns_(columns), timeline_(timeline), ahead_(columns) {
   for (std::size_t b = 1; b < timeline.size(); ++b) {
     const TimedBlock& before = timeline[b - 1];
     if (timeline[b].start < before.start + static_cast<LocalSeconds>(before.rows)) {
@@ -59,7 +88,7 @@ IncidentFigures IncidentMeter::operator()(const Incident& incident) {
     });
     blocks = std::span<const TimedBlock>(first, last);
   }
-  return MeasureIncident(columns_, blocks, incident, samples_);
+  return Measure(columns_, blocks, incident, samples_, ahead_);
 }
 
 std::uint16_t IncidentMeter::UsualLatency(const Incident& incident) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "trace/analysis/CallQuality.h"
@@ -15,9 +17,10 @@ namespace vq::trace {
 // Hands `each(latency, rise)` every row of series k whose time lies in [from, to), over the
 // blocks given: the latency logged then (stale where the count rose) and the drops of that
 // second. What any figure of a stretch of seconds is counted from.
-template <class Each>
+// `read(k, row, max, out)` reads latencies as TraceColumns::ReadLatencies does.
+template <class Each, class Read>
 void ForEachSpanRow(const TraceColumns& columns, std::span<const TimedBlock> blocks, int k,
-                    LocalSeconds from, LocalSeconds to, Each&& each) {
+                    LocalSeconds from, LocalSeconds to, Each&& each, Read&& read) {
   const auto& drops = columns.DropSeconds();
   constexpr RowIndex ReadRows = 512;
   std::uint16_t latencies[ReadRows];
@@ -29,7 +32,7 @@ void ForEachSpanRow(const TraceColumns& columns, std::span<const TimedBlock> blo
     const RowIndex end = block.firstRow + static_cast<RowIndex>(last - block.start);
     auto drop = columns.DropsFrom(row);
     while (row < end) {
-      const RowIndex n = columns.ReadLatencies(k, row, std::min(ReadRows, end - row), latencies);
+      const RowIndex n = read(k, row, std::min(ReadRows, end - row), latencies);
       if (n == 0) break;
       for (RowIndex i = 0; i < n; ++i) {
         while (drop != drops.end() && drop->row < row + i) ++drop;
@@ -40,6 +43,15 @@ void ForEachSpanRow(const TraceColumns& columns, std::span<const TimedBlock> blo
       row += n;
     }
   }
+}
+
+template <class Each>
+void ForEachSpanRow(const TraceColumns& columns, std::span<const TimedBlock> blocks, int k,
+                    LocalSeconds from, LocalSeconds to, Each&& each) {
+  ForEachSpanRow(columns, blocks, k, from, to, std::forward<Each>(each),
+                 [&columns](int series, RowIndex row, RowIndex max, std::uint16_t* out) {
+                   return columns.ReadLatencies(series, row, max, out);
+                 });
 }
 
 // How bad an incident was for a call through the locations it hit, over its own seconds.
@@ -62,6 +74,24 @@ struct IncidentFigures {
 IncidentFigures MeasureIncident(const TraceColumns& columns, std::span<const TimedBlock> blocks,
                                 const Incident& incident, std::vector<std::uint16_t>& samples);
 
+// Reads a location's latencies a stretch ahead and serves short reads from it: incidents
+// measured in time order, each a few rows long, read each packed group once, not once each.
+class LatencyReadAhead {
+ public:
+  explicit LatencyReadAhead(const TraceColumns& columns) : columns_(columns) {}
+  RowIndex operator()(int k, RowIndex row, RowIndex max, std::uint16_t* out);
+
+ private:
+  static constexpr RowIndex AheadRows = 4096;
+  struct Stretch {
+    RowIndex first = 0;
+    RowIndex rows = 0;
+    std::vector<std::uint16_t> latencies;
+  };
+  const TraceColumns& columns_;
+  std::array<Stretch, SeriesCount> stretches_;
+};
+
 // Measures incidents one after another over a whole timeline, finding the blocks each lies
 // in without walking all of them.
 class IncidentMeter {
@@ -76,6 +106,7 @@ class IncidentMeter {
   const std::vector<TimedBlock>& timeline_;
   bool inTimeOrder_ = true;  // every block begins after the one before ends
   std::vector<std::uint16_t> samples_;
+  LatencyReadAhead ahead_;
 };
 
 // How bad the local outages that overlap the range were: the user's own connection's figures,
