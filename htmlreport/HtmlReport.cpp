@@ -9,6 +9,7 @@
 #include "htmlreport/HeatMapHtml.h"
 #include "htmlreport/IncidentChart.h"
 #include "htmlreport/LanesSvg.h"
+#include "htmlreport/ReportAnswer.h"
 #include "output/IncidentWords.h"
 #include "output/SummaryText.h"
 #include "output/VerdictWords.h"
@@ -46,21 +47,6 @@ std::string TimeElement(trace::LocalSeconds t) {
   return "<time datetime=\"" + trace::FormatIso(t) + "\">" + Time(t) + "</time>";
 }
 
-std::string AffectedText(const trace::TraceSummary& summary, const Incident& incident) {
-  // Seven names in a narrow column make a row twenty lines tall and say no more than this.
-  if (incident.locations.size() == trace::SeriesCount) {
-    return incident.kind == IncidentKind::LocalOutage ? "your own connection (all locations)"
-                                                      : "all locations";
-  }
-  std::string names;
-  for (const int k : incident.locations) {
-    if (!names.empty()) names += ", ";
-    names += Text(summary.locations[k].label);
-  }
-  if (incident.kind == IncidentKind::LocalOutage) return "your own connection (" + names + ")";
-  return names;
-}
-
 // Three media, one page: a desk's screen, a phone's (no sideways scrolling at 360 px, labels
 // of 10 px and more) and paper (8 pt and more, tables whole, the answer and the lanes on the
 // first page). A chart is drawn once per layout it needs, and each medium shows its own.
@@ -69,7 +55,8 @@ constexpr const char* Style =
     "padding:0 16px}h1{font-size:26px;margin:0 0 4px}h2{font-size:19px;margin:28px 0 8px;"
     "border-bottom:1px solid #ddd}h3{font-size:15px;margin:18px 0 4px}"
     ".meta{color:#555;margin:0}.answer{font-size:16px;background:#f3f7fb;padding:10px 14px;"
-    "border-left:4px solid #1d4f86}svg.lanes{max-width:100%;height:auto;display:block}"
+    "border-left:4px solid #1d4f86}.answer p{margin:6px 0}.answer p.worst{margin-bottom:0}"
+    ".answer ul{margin:0;padding-left:20px}svg.lanes{max-width:100%;height:auto;display:block}"
     "code{overflow-wrap:anywhere}.scroll{overflow-x:auto;max-width:100%}"
     "table{border-collapse:collapse;font-size:13px;margin-bottom:12px}caption{text-align:left;"
     "font-weight:600;padding:4px 0}.heat td,.heat th{padding:2px 4px}th,td{padding:3px "
@@ -88,6 +75,7 @@ constexpr const char* Style =
     "h1{font-size:21px}.desk{display:none}.phone{display:block}figure.incident{margin:8px 0 16px}"
     "svg.lanes text{font-size:12px}th,td{padding:3px 5px}}"
     "@media print{body{margin:0;padding:0;max-width:none;font-size:11pt}h2{break-after:avoid}"
+    "th,td{padding:3px 5px}"
     "figure.incident{width:340px;margin:6px 6px 10px 0}figure.incident svg.lanes "
     "text{font-size:13px}"
     ".desk,.phone{display:none}.paper{display:block}table{break-inside:avoid;font-size:9pt}"
@@ -137,7 +125,7 @@ std::string Legend() {
          entry(trace::palette::ReportMedian, "\xE2\x94\x81", "median") +
          entry(trace::palette::LossMark, square, "loss second") +
          entry(trace::palette::ClipMark, square, "above the lane\xE2\x80\x99s scale") +
-         entry(trace::palette::ReportOutage, square, "local outage (your own line)") +
+         entry(trace::palette::ReportOutage, square, "all locations at once (local outage)") +
          entry(trace::palette::ReportGap, square, "not measured") + "</p>";
 }
 
@@ -154,27 +142,6 @@ void AppendHeader(std::string& html, const ReportInput& input) {
           " measured, " + DurationText(static_cast<trace::LocalSeconds>(s.gapS)) +
           " not measured \xC2\xB7 " + std::to_string(s.runs) + (s.runs == 1 ? " run" : " runs") +
           "</p>\n";
-}
-
-void AppendAnswer(std::string& html, const ReportInput& input) {
-  const trace::TraceSummary& s = input.summary;
-  html += "<h2>The answer</h2>\n<div class=\"answer\"><p>";
-  if (s.locations[s.byRank[0]].Answered()) {
-    html += "<strong>Best location</strong> (ranked by estimated call quality): " +
-            Text(output::BestLocationInWords(s)) + ".";
-  } else {
-    html += "No location answered in this range.";
-  }
-  html += "</p><p>Your own line (five or more locations dropping at once): " +
-          Text(output::OwnLineInWords(s));
-  if (const trace::HourSummary* worst = WorstOutageHour(input.hours)) {
-    char hours[64];
-    std::snprintf(hours, sizeof hours, "%02d:00\xE2\x80\x93%02d:00", worst->hour,
-                  (worst->hour + 1) % 24);
-    html += "; the worst clock hour was " + std::string(hours) + " with " +
-            DurationText(static_cast<trace::LocalSeconds>(worst->localOutageS));
-  }
-  html += ".</p></div>\n";
 }
 
 void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
@@ -201,18 +168,19 @@ void AppendSummaryTable(std::string& html, const trace::TraceSummary& s) {
   html += "</tbody></table></div>\n";
 }
 
-std::string IncidentFigures(const trace::TraceSummary& s, const Incident& incident) {
+std::string IncidentFigures(const ReportInput& input, const Incident& incident,
+                            trace::IncidentMeter& meter) {
   std::string text = std::string(output::IncidentKindTitle(incident.kind)) + ", " +
                      TimeElement(incident.start) + " to " + TimeElement(incident.end) + " (" +
-                     DurationText(incident.Duration()) + "): " + AffectedText(s, incident);
+                     DurationText(incident.Duration()) + "): " + AffectedHtml(input, incident);
   if (incident.kind == IncidentKind::LatencySpike) {
     text += ", peak " + std::to_string(incident.peakMs) + " ms";
   }
-  return text;
+  return text + "; " + HowBadHtml(input, incident, meter);
 }
 
-void AppendIncidents(std::string& html, const ReportInput& input,
-                     const trace::SeriesLabels& labels) {
+void AppendIncidents(std::string& html, const ReportInput& input, const trace::SeriesLabels& labels,
+                     trace::IncidentMeter& meter) {
   const trace::TraceSummary& s = input.summary;
   html += "<h2>Incidents</h2>\n";
   if (s.incidents.empty()) {
@@ -221,9 +189,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   }
   // Where along the path it happened is known only from a path log.
   const trace::SummaryPaths* paths = input.paths;
-  const auto where = [&](std::size_t i) {
-    return text::MarkupFromLogText(output::WhereText(paths->Where(s.incidents[i])));
-  };
+  const auto where = [&](std::size_t i) { return WhereHtml(input, s.incidents[i]); };
   // The worst first, by the call-seconds they lost, numbered so.
   const std::vector<std::size_t> ranked = trace::WorstIncidents(s.incidents, s.incidents.size());
   html +=
@@ -232,7 +198,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
   html +=
       "<div class=\"scroll\"><table><thead><tr><th class=\"n\">#</th><th>Start</th><th>End</th>"
       "<th class=\"n\">Duration s</th><th class=\"n\">Call-s lost</th><th>Kind</th>"
-      "<th>Locations</th><th class=\"n\">Peak ms</th>";
+      "<th>Locations</th><th class=\"n\">Peak ms</th><th>How bad</th>";
   html += paths ? "<th>Where</th></tr></thead><tbody>\n" : "</tr></thead><tbody>\n";
   for (std::size_t n = 0; n < ranked.size(); ++n) {
     const std::size_t i = ranked[n];
@@ -241,10 +207,10 @@ void AppendIncidents(std::string& html, const ReportInput& input,
             TimeElement(incident.start) + "</td><td>" + TimeElement(incident.end) +
             "</td><td class=\"n\">" + std::to_string(incident.Duration()) +
             "</td><td class=\"n\">" + text::FixedText(incident.callSecondsLost, 0) + "</td><td>" +
-            output::IncidentKindTitle(incident.kind) + "</td><td>" + AffectedText(s, incident) +
+            output::IncidentKindTitle(incident.kind) + "</td><td>" + AffectedHtml(input, incident) +
             "</td><td class=\"n\">" +
             (incident.kind == IncidentKind::LatencySpike ? std::to_string(incident.peakMs) : "") +
-            "</td>";
+            "</td><td>" + HowBadHtml(input, incident, meter) + "</td>";
     if (paths) html += "<td>" + where(i) + "</td>";
     html += "</tr>\n";
   }
@@ -266,7 +232,7 @@ void AppendIncidents(std::string& html, const ReportInput& input,
         std::string(output::IncidentKindTitle(incident.kind)) + " at " + Time(incident.start);
     // The caption first: a reader scanning the grid meets each chart's words above it.
     html += "<figure class=\"incident\"><figcaption>" + std::to_string(i + 1) + ". " +
-            IncidentFigures(s, incident) + "</figcaption>" +
+            IncidentFigures(input, incident, meter) + "</figcaption>" +
             IncidentChartSvg(chart, incident, layout, title);
     if (paths) html += "<p>Where: " + where(worst[i]) + "</p>";
     html += "</figure>\n";
@@ -367,7 +333,8 @@ std::string HtmlReport(const ReportInput& input) {
       Text(input.fileName) + "</title>\n<style>" + Style + "</style>\n</head>\n<body>\n";
   AppendHeader(html, input);
   if (s.first) {
-    AppendAnswer(html, input);
+    trace::IncidentMeter meter(input.columns, input.timeline);
+    html += AnswerHtml(input, meter);
     const trace::SeriesLabels labels = trace::LabelsOf(s);
     const trace::TimeRange extent = trace::Extent(input.timeline);
     const trace::TimeRange view{std::max(extent.from, input.range.from),
@@ -384,7 +351,7 @@ std::string HtmlReport(const ReportInput& input) {
             "\n" + Shown("paper", draw(PaperLayout())) + "\n";
     AppendSummaryTable(html, s);
     html += HoursHtml(s, input.hours);
-    AppendIncidents(html, input, labels);
+    AppendIncidents(html, input, labels, meter);
   }
   html += "</body>\n</html>\n";
   return html;

@@ -75,6 +75,17 @@ std::uint64_t WriteLog(const LogRecipe& recipe, std::ostream& out) {
   std::uniform_int_distribution<int> noise(-2, 2);
   std::bernoulli_distribution strayDrop(std::clamp(recipe.randomDropsPerHour / 3600.0, 0.0, 1.0));
 
+  // Shared loss draws from a generator of its own, so that it changes nothing else either.
+  std::minstd_rand lossRandom(recipe.seed ^ 0x9e3779b9u);
+  std::uniform_real_distribution<double> unit(0, 1);
+  // A second with a drop sends that probe alone (it waits out the second), one without sends
+  // about 1000 / (latency + 70) answered ones: the share f of seconds with a drop that loses
+  // p of the probes solves f = p (f + (1 - f) n).
+  const auto lossDrop = [&](const Plant& plant, int k) {
+    const double p = std::clamp(plant.lossPct / 100, 0.0, 1.0);
+    const double n = 1000.0 / (BaseLatencyMs[k] + 70);
+    return unit(lossRandom) < p * n / (1 - p + p * n);
+  };
   std::array<std::uint64_t, SeriesCount> counts{};
   std::array<int, SeriesCount> latency{};
   std::uint64_t written = 0;
@@ -123,6 +134,9 @@ std::uint64_t WriteLog(const LogRecipe& recipe, std::ostream& out) {
           gap = true;
           break;
         case PlantKind::Restart:
+          break;
+        case PlantKind::SharedLoss:
+          for (int k = 0; k < SeriesCount; ++k) drop[k] = lossDrop(plant, k);
           break;
       }
     }

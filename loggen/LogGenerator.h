@@ -17,6 +17,7 @@ enum class PlantKind {
   LatencySpike,    // one location answers in peakMs
   Gap,             // no rows: the measuring was stopped
   Restart,         // the program starts again: a header, counts from 0 (seconds unused)
+  SharedLoss,      // every location loses lossPct of its probes: a router all routes share
 };
 
 struct Plant {
@@ -25,6 +26,7 @@ struct Plant {
   std::int64_t seconds = 1;
   int location = 0;  // series 0..6, for the kinds of one location
   int peakMs = 0;
+  double lossPct = 0;  // SharedLoss: the share of probes lost, as the summary counts them
 };
 
 // What to generate: rows as the measuring program writes them under the given short date

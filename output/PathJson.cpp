@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "output/PlaceWords.h"
 #include "output/VerdictWords.h"
 #include "trace/paths/SummaryPaths.h"
 
@@ -20,7 +21,8 @@ void WriteHops(text::JsonWriter& json, const std::vector<trace::RouteHop>& route
 
 }  // namespace
 
-void WriteIncidentPath(text::JsonWriter& json, const trace::IncidentPath* path) {
+void WriteIncidentPath(text::JsonWriter& json, const trace::IncidentPath* path,
+                       std::optional<trace::PathPlace> place) {
   if (path == nullptr) {
     json.Null();
     return;
@@ -28,6 +30,7 @@ void WriteIncidentPath(text::JsonWriter& json, const trace::IncidentPath* path) 
   const trace::PathVerdict& v = path->verdict;
   json.BeginObject();
   json.Key("verdict").String(PathVerdictName(v.kind));
+  if (place) json.Key("where").String(PathPlaceName(*place));
   json.Key("hop");
   v.hop > 0 ? json.Number(v.hop) : json.Null();
   json.Key("address").StringOrNull(v.address);

@@ -10,6 +10,7 @@
 #include "output/PathJson.h"
 #include "text/JsonWriter.h"
 #include "text/Numbers.h"
+#include "trace/paths/PathPlace.h"
 
 namespace vq::output {
 namespace {
@@ -93,9 +94,12 @@ class IncidentJson {
     }
   }
 
-  void Write(JsonWriter& json, const Incident& incident, const trace::SummaryPaths* paths) {
+  void Write(JsonWriter& json, const Incident& incident, const trace::SummaryPaths* paths,
+             trace::IncidentMeter* meter) {
+    std::optional<trace::IncidentFigures> figures;
+    if (meter) figures = (*meter)(incident);
     if (paths) {
-      WriteWithPath(json, incident, *paths);
+      WriteWithPath(json, incident, *paths, figures);
       return;
     }
     // As WriteWithPath writes it, a null path: assembled whole, then handed on at once.
@@ -110,6 +114,7 @@ class IncidentJson {
     AppendNumber(o, incident.Duration());
     o += ",\"call_seconds_lost\":";
     o += text::FixedText(incident.callSecondsLost, 1);
+    if (figures) AppendFigures(o, *figures);
     o += ",\"locations\":[";
     bool first = true;
     for (const int k : incident.locations) {
@@ -128,13 +133,39 @@ class IncidentJson {
   }
 
  private:
-  void WriteWithPath(JsonWriter& json, const Incident& incident, const trace::SummaryPaths& paths) {
+  // `,"loss_pct":30.12,"median_ms":25,"mos":2.10`
+  static void AppendFigures(std::string& o, const trace::IncidentFigures& figures) {
+    o += ",\"loss_pct\":";
+    if (figures.probes > 0) {
+      text::AppendFixed(o, figures.lossPct, 2);
+    } else {
+      o += "null";
+    }
+    o += ",\"median_ms\":";
+    if (figures.medianMs > 0) {
+      AppendNumber(o, figures.medianMs);
+    } else {
+      o += "null";
+    }
+    o += ",\"mos\":";
+    text::AppendFixed(o, figures.quality.mos, 2);
+  }
+
+  void WriteWithPath(JsonWriter& json, const Incident& incident, const trace::SummaryPaths& paths,
+                     const std::optional<trace::IncidentFigures>& figures) {
     json.BeginObject();
     json.Key("kind").Encoded(kinds_[static_cast<std::size_t>(incident.kind)]);
     json.Key("start").Encoded(Time(incident.start));
     json.Key("end").Encoded(Time(incident.end));
     json.Key("duration_s").Number(incident.Duration());
     json.Key("call_seconds_lost").Fixed(incident.callSecondsLost, 1);
+    if (figures) {
+      json.Key("loss_pct");
+      figures->probes > 0 ? json.Fixed(figures->lossPct, 2) : json.Null();
+      json.Key("median_ms");
+      figures->medianMs > 0 ? json.Number(figures->medianMs) : json.Null();
+      json.Key("mos").Fixed(figures->quality.mos, 2);
+    }
     json.Key("locations").BeginArray();
     for (const int k : incident.locations) json.Encoded(labels_[static_cast<std::size_t>(k)]);
     json.EndArray();
@@ -142,7 +173,7 @@ class IncidentJson {
     incident.kind == trace::IncidentKind::LatencySpike ? json.Number(incident.peakMs) : json.Null();
     json.Key("path");
     const trace::IncidentPath path = paths.Where(incident);
-    WriteIncidentPath(json, &path);
+    WriteIncidentPath(json, &path, trace::PlaceOfIncident(incident, path, *paths.history));
     json.EndObject();
   }
 
@@ -171,7 +202,8 @@ class IncidentJson {
 
 void WriteSummaryJson(std::ostream& out, const trace::TraceSummary& summary,
                       const std::vector<trace::HourSummary>& hours, const std::string& fileName,
-                      const trace::SummaryPaths* paths) {
+                      const trace::SummaryPaths* paths, trace::IncidentMeter* meter,
+                      const trace::LocalOutageFigures* localOutages) {
   std::string text;
   const auto pass = [&] {
     out << text;
@@ -191,6 +223,13 @@ void WriteSummaryJson(std::ostream& out, const trace::TraceSummary& summary,
   json.Key("local_outage_quorum_s").Number(summary.localOutageQuorumS);
   json.Key("local_outages").Number(summary.localOutages);
   json.Key("longest_local_outage_s").Number(summary.longestLocalOutageS);
+  if (localOutages) {
+    const bool any = localOutages->periods > 0;
+    json.Key("local_outage_worst_loss_pct");
+    any ? json.Fixed(localOutages->worstLossPct, 2) : json.Null();
+    json.Key("local_outage_lowest_mos");
+    any ? json.Fixed(localOutages->lowestMos, 2) : json.Null();
+  }
   json.Key("skipped_lines").Number(summary.skippedLines);
   json.Key("first_skipped_line").NumberOrNull(summary.firstSkippedLine);
   if (paths) {
@@ -221,7 +260,7 @@ void WriteSummaryJson(std::ostream& out, const trace::TraceSummary& summary,
     for (; change < routeChanges && paths->routeChanges[change].start < incident.start; ++change) {
       WriteRouteChange(json, paths->routeChanges[change], labels);
     }
-    incidentJson.Write(json, incident, paths);
+    incidentJson.Write(json, incident, paths, meter);
     if (text.size() > PartBytes) pass();
   });
   for (; change < routeChanges; ++change) {
@@ -235,9 +274,10 @@ void WriteSummaryJson(std::ostream& out, const trace::TraceSummary& summary,
 
 std::string SummaryAsJson(const trace::TraceSummary& summary,
                           const std::vector<trace::HourSummary>& hours, const std::string& fileName,
-                          const trace::SummaryPaths* paths) {
+                          const trace::SummaryPaths* paths, trace::IncidentMeter* meter,
+                          const trace::LocalOutageFigures* localOutages) {
   std::ostringstream out;
-  WriteSummaryJson(out, summary, hours, fileName, paths);
+  WriteSummaryJson(out, summary, hours, fileName, paths, meter, localOutages);
   return out.str();
 }
 

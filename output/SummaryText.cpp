@@ -3,7 +3,9 @@
 #include <sstream>
 #include <vector>
 
+#include "output/HarmWords.h"
 #include "output/IncidentWords.h"
+#include "output/PlaceWords.h"
 #include "output/RouteChangeText.h"
 #include "output/VerdictWords.h"
 #include "text/Numbers.h"
@@ -23,16 +25,6 @@ using Row = text::TextTable::Row;
 
 std::string Number(std::uint64_t value) {
   return std::to_string(value);
-}
-
-std::string LocationNames(const trace::TraceSummary& summary, const Incident& incident) {
-  if (incident.kind == IncidentKind::LocalOutage) return "(your own connection)";
-  std::string names;
-  for (const int k : incident.locations) {
-    if (!names.empty()) names += ", ";
-    names += text::TerminalText(summary.locations[k].label);
-  }
-  return names;
 }
 
 // "Path log: FILE, N traces, M lines skipped".
@@ -101,12 +93,40 @@ std::string BestLocationInWords(const trace::TraceSummary& summary) {
          Number(summary.locations[fastest].medianMs) + " ms)";
 }
 
-std::string OwnLineInWords(const trace::TraceSummary& summary) {
+std::string OwnLineInWords(const trace::TraceSummary& summary,
+                           const trace::LocalOutageFigures* figures) {
   if (summary.localOutages == 0) return "no local outages";
-  return Number(summary.localOutages) +
-         (summary.localOutages == 1 ? " local outage, " : " local outages, ") +
-         Number(summary.localOutageS) + " s in all, the longest " +
-         Number(summary.longestLocalOutageS) + " s";
+  std::string words = Number(summary.localOutages) +
+                      (summary.localOutages == 1 ? " local outage, " : " local outages, ") +
+                      Number(summary.localOutageS) + " s in all, the longest " +
+                      Number(summary.longestLocalOutageS) + " s";
+  if (figures && figures->periods > 0) {
+    words += (figures->periods == 1 ? "; it lost " : "; the worst lost ") +
+             LossPercentText(figures->worstLossPct) + " of probes, MOS " +
+             (figures->periods == 1 ? "" : "down to ") + FixedText(figures->lowestMos, 2);
+  }
+  return words;
+}
+
+std::string AffectedLocations(const trace::TraceSummary& summary, const Incident& incident,
+                              bool placed) {
+  std::string names;
+  if (incident.locations.size() == trace::SeriesCount) {
+    names = "all locations";
+  } else if (incident.kind == IncidentKind::LocalOutage) {
+    // Most of them, by its rule: which ones says nothing.
+    names = std::to_string(incident.locations.size()) + " of " +
+            std::to_string(trace::SeriesCount) + " locations";
+  } else {
+    for (const int k : incident.locations) {
+      if (!names.empty()) names += ", ";
+      names += summary.locations[k].label;
+    }
+  }
+  if (incident.kind == IncidentKind::LocalOutage && !placed) {
+    names += " (most likely your own connection)";
+  }
+  return names;
 }
 
 void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
@@ -122,7 +142,7 @@ void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
   out << trace::FormatIso(*summary.first) << " to " << trace::FormatIso(*summary.last) << ": "
       << summary.runs << (summary.runs == 1 ? " run, " : " runs, ") << summary.coveredS
       << " s measured, " << summary.gapS << " s not measured\n";
-  out << "Local outages (your own connection): " << summary.localOutages << ", "
+  out << "Local outages (all locations at once): " << summary.localOutages << ", "
       << summary.localOutageS << " s\n";
   out << "Lines skipped: " << summary.skippedLines;
   if (summary.firstSkippedLine) out << " (first: line " << *summary.firstSkippedLine << ")";
@@ -133,7 +153,7 @@ void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
 
   WriteLocationTable(out, summary);
   out << "\nBest: " << text::TerminalText(BestLocationInWords(summary)) << "\n";
-  out << "Your own line: " << OwnLineInWords(summary) << "\n";
+  out << "Your own line: " << OwnLineInWords(summary, options.localOutages) << "\n";
 
   const std::uint64_t count = summary.incidentCount;
   const std::size_t routeChanges = paths ? paths->routeChanges.size() : 0;
@@ -159,6 +179,9 @@ void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
   }
   const trace::SeriesLabels labels = trace::LabelsOf(summary);
   Row header = {"Start", "End", "Duration s", "Call-s lost", "Kind", "Locations", "Peak ms"};
+  // How bad for calls, where the rows are at hand to tell.
+  const bool measured = options.meter != nullptr;
+  if (measured) header.insert(header.end(), {"Loss %", "MOS", "For calls"});
   if (worstFirst) header.insert(header.begin(), "#");
   // Where an incident happened is known only from a path log.
   if (paths) header.push_back("Where");
@@ -173,19 +196,28 @@ void WriteSummaryText(std::ostream& out, const trace::TraceSummary& summary,
                Number(static_cast<std::uint64_t>(incident.Duration())),
                FixedText(incident.callSecondsLost, 0),
                IncidentKindText(incident.kind),
-               LocationNames(summary, incident),
+               text::TerminalText(AffectedLocations(summary, incident, paths != nullptr)),
                incident.kind == IncidentKind::LatencySpike ? Number(incident.peakMs) : ""};
-    if (paths) row.push_back(text::TerminalText(WhereText(paths->Where(incident))));
+    if (measured) {
+      const trace::IncidentFigures figures = (*options.meter)(incident);
+      row.insert(row.end(),
+                 {FixedText(figures.lossPct, 1), FixedText(figures.quality.mos, 2),
+                  CallEffectText(incident, figures, options.meter->UsualLatency(incident))});
+    }
+    if (paths) row.push_back(text::TerminalText(WhereText(incident, *paths)));
     return numbered(std::move(row), true);
   };
   const auto routeChangeRow = [&](const trace::RouteChange& change) {
     Row row = RouteChangeRow(change, labels);
     row.insert(row.begin() + 3, "");
+    if (measured) row.insert(row.begin() + 7, {"", "", ""});
     return numbered(std::move(row), false);
   };
   const Align L = Align::Left;
   const Align R = Align::Right;
-  std::vector<Align> align = {L, L, R, R, L, L, R, L};
+  std::vector<Align> align = {L, L, R, R, L, L, R};
+  if (measured) align.insert(align.end(), {R, R, L});
+  align.push_back(L);
   if (worstFirst) align.insert(align.begin(), R);
   text::WriteTable(out, text::TextTable(align), header, [&](const auto& take) {
     // Called once to measure and once to write: both count from the top.

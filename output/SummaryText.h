@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "trace/analysis/IncidentFigures.h"
 #include "trace/analysis/Summary.h"
 #include "trace/paths/SummaryPaths.h"
 
@@ -10,6 +11,10 @@ namespace vq::output {
 
 struct TextOptions {
   bool allIncidents = false;
+  // Where the log's columns are at hand: each incident's loss, MOS and what it meant for
+  // calls, and the local outages' worst.
+  trace::IncidentMeter* meter = nullptr;
+  const trace::LocalOutageFigures* localOutages = nullptr;
 };
 
 // The summary table, best location first, what it means in words, and the incident list, as
@@ -26,7 +31,15 @@ std::string SummaryAsText(const trace::TraceSummary& summary, const std::string&
 // sound the same, "All seven give the same call quality (MOS 4.38–4.39); Location Nordic-1
 // has the lowest latency (18 ms)"; or why there is no best location.
 std::string BestLocationInWords(const trace::TraceSummary& summary);
-// "3 local outages, 95 s in all, the longest 40 s", or "no local outages".
-std::string OwnLineInWords(const trace::TraceSummary& summary);
+// "3 local outages, 95 s in all, the longest 40 s", or "no local outages"; with their figures,
+// "...; the worst lost 30 % of probes, MOS down to 2.10".
+std::string OwnLineInWords(const trace::TraceSummary& summary,
+                           const trace::LocalOutageFigures* figures = nullptr);
+
+// The locations an incident hit, as the lists name them: "all locations" for all seven, "6 of
+// 7 locations" for a local outage, and for one without a path log to place it, what it most
+// likely was.
+std::string AffectedLocations(const trace::TraceSummary& summary, const trace::Incident& incident,
+                              bool placed);
 
 }  // namespace vq::output

@@ -20,9 +20,7 @@ const char* PathVerdictName(PathVerdictKind kind) {
   return "";
 }
 
-namespace {
-
-const char* RefusalWords(trace::HopAnswer answer) {
+const char* RefusalText(trace::HopAnswer answer) {
   switch (answer) {
     case trace::HopAnswer::AdminProhibited:
       return "administratively prohibited";
@@ -38,13 +36,11 @@ const char* RefusalWords(trace::HopAnswer answer) {
   return "";
 }
 
-}  // namespace
-
 std::string PathVerdictText(const trace::PathVerdict& verdict) {
   const std::string address = verdict.address.value_or("address unknown");
   if (verdict.refusal) {
     const std::string refused = "hop " + std::to_string(verdict.hop) + ", " + address +
-                                " refused the traffic (" + RefusalWords(*verdict.refusal) + ")";
+                                " refused the traffic (" + RefusalText(*verdict.refusal) + ")";
     switch (verdict.kind) {
       case PathVerdictKind::LocalNetwork:
         return "your own network \u2014 " + refused;
@@ -76,11 +72,6 @@ std::string PathVerdictText(const trace::PathVerdict& verdict) {
       return "unknown";
   }
   return {};
-}
-
-std::string WhereText(const trace::IncidentPath& path) {
-  if (path.traces.empty()) return "unknown (no trace)";
-  return PathVerdictText(path.verdict);
 }
 
 }  // namespace vq::output

@@ -13,7 +13,7 @@ const char* PathVerdictName(trace::PathVerdictKind kind);
 // "your own network — the router at 192.168.1.1", "hop 4 of 9, 203.0.113.9", ...
 std::string PathVerdictText(const trace::PathVerdict& verdict);
 
-// Where an incident happened: the verdict in words, or "unknown (no trace)".
-std::string WhereText(const trace::IncidentPath& path);
+// "administratively prohibited", "host unreachable", ...: how a router refused.
+const char* RefusalText(trace::HopAnswer answer);
 
 }  // namespace vq::output

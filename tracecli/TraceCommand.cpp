@@ -10,6 +10,7 @@
 #include "output/SummaryJson.h"
 #include "output/SummaryText.h"
 #include "trace/OpenedLog.h"
+#include "trace/analysis/IncidentFigures.h"
 #include "trace/analysis/Incidents.h"
 #include "trace/analysis/Summary.h"
 #include "trace/log/LogReader.h"
@@ -145,9 +146,15 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   // The JSON and the hour table take the hour table from the summary's own pass.
   std::vector<trace::HourSummary> hours;
   const bool byHour = options.mode == TraceMode::Json || options.byHour;
-  const trace::TraceSummary summary =
-      trace::SummarizeFile(columns, timeline, range, trace::KeptIncidents,
-                           trace::WorstIncidentsListed, {}, byHour ? &hours : nullptr);
+  // The local outages are few beside the rest: kept to say how bad the user's own line was.
+  std::vector<trace::Incident> localOutages;
+  const trace::TraceSummary summary = trace::SummarizeFile(
+      columns, timeline, range, trace::KeptIncidents, trace::WorstIncidentsListed,
+      [&localOutages](const trace::Incident& incident) {
+        if (incident.kind == trace::IncidentKind::LocalOutage) localOutages.push_back(incident);
+      },
+      byHour ? &hours : nullptr);
+  trace::IncidentMeter meter(columns, timeline);
   std::optional<trace::SummaryPaths> found;
   if (paths.reader) {
     found = trace::PathsOfSummary(summary, history, columns, timeline, range);
@@ -163,13 +170,16 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
     return Success(paths);
   }
   const trace::SummaryPaths* where = found ? &*found : nullptr;
+  const trace::LocalOutageFigures ownLine = trace::MeasureLocalOutages(localOutages, range, meter);
   // Without the window, showing the summary is what a bare run does too.
   if (options.mode == TraceMode::Json) {
-    output::WriteSummaryJson(out, summary, hours, path, where);
+    output::WriteSummaryJson(out, summary, hours, path, where, &meter, &ownLine);
   } else if (options.byHour) {
     output::WriteHourTable(out, summary, hours, path, *options.byHour);
   } else {
-    output::WriteSummaryText(out, summary, path, {.allIncidents = options.allIncidents}, where);
+    output::WriteSummaryText(
+        out, summary, path,
+        {.allIncidents = options.allIncidents, .meter = &meter, .localOutages = &ownLine}, where);
   }
   return Success(paths);
 }

@@ -4,7 +4,9 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "output/HarmWords.h"
 #include "output/IncidentWords.h"
+#include "output/PlaceWords.h"
 #include "output/RouteChangeText.h"
 #include "output/VerdictWords.h"
 #include "trace/log/LocalTime.h"
@@ -44,13 +46,17 @@ bool SameEntry(const std::variant<trace::Incident, trace::RouteChange>& x,
 QString WhereOf(const trace::Incident& incident, const trace::SeriesLabels& labels,
                 const trace::PathHistory& history) {
   if (history.Traces().empty()) return {};
-  return QString::fromStdString(output::WhereText(trace::JudgeIncident(incident, history, labels)));
+  return QString::fromStdString(
+      output::WhereText(incident, trace::JudgeIncident(incident, history, labels), history));
 }
 
 }  // namespace
 
 IncidentList::IncidentList(QWidget* parent) : QTreeWidget(parent) {
-  setHeaderLabels({"Start", "What", "Duration", "Locations", "Where"});
+  setHeaderLabels({"Start", "What", "Duration", "Locations", "How bad", "Where"});
+  headerItem()->setToolTip(HowBadColumn,
+                           "What it meant for a call: the share of probes lost or the added "
+                           "delay, and the estimated call quality (MOS) during it");
   headerItem()->setToolTip(WhereColumn,
                            "Where on the way to the servers it happened, from the "
                            "traces of the path log");
@@ -66,7 +72,8 @@ IncidentList::IncidentList(QWidget* parent) : QTreeWidget(parent) {
       {KindText(trace::IncidentKind::LocationOutage), KindText(trace::IncidentKind::LatencySpike),
        RouteChangeTitle},
       {"999999 s"},
-      {"7 locations"}};
+      {"7 locations"},
+      {"100 % of probes lost: calls break up (MOS 1.00)"}};
   for (int column = 0; column < widest.size(); ++column) {
     int width = fontMetrics().horizontalAdvance(headerItem()->text(column));
     for (const QString& text : widest[column]) {
@@ -100,11 +107,13 @@ void IncidentList::Choose(const QTreeWidgetItem* item) {
   }
 }
 
-QTreeWidgetItem* IncidentList::ItemOf(const Entry& entry, const trace::PathHistory& history) const {
+QTreeWidgetItem* IncidentList::ItemOf(const Entry& entry, const trace::PathHistory& history,
+                                      trace::IncidentMeter* meter) const {
   if (const auto* change = std::get_if<trace::RouteChange>(&entry)) {
     return new QTreeWidgetItem({StartText(change->start), RouteChangeTitle,
                                 QString("%1 s").arg(change->end - change->start),
                                 QString::fromStdString(trace::LabelOfChange(*change, labels_)),
+                                QString(),
                                 QString::fromStdString(output::RouteChangeWhere(*change))});
   }
   const auto& incident = std::get<trace::Incident>(entry);
@@ -120,21 +129,23 @@ QTreeWidgetItem* IncidentList::ItemOf(const Entry& entry, const trace::PathHisto
   if (incident.kind == trace::IncidentKind::LatencySpike) {
     locations += QString(", peak %1 ms").arg(incident.peakMs);
   }
-  return new QTreeWidgetItem({StartText(incident.start), KindText(incident.kind),
-                              QString("%1 s").arg(incident.Duration()), locations,
-                              WhereOf(incident, labels_, history)});
+  return new QTreeWidgetItem(
+      {StartText(incident.start), KindText(incident.kind), QString("%1 s").arg(incident.Duration()),
+       locations, meter ? QString::fromStdString(output::HowBadText(incident, *meter)) : QString(),
+       WhereOf(incident, labels_, history)});
 }
 
 void IncidentList::ShowIncidents(const std::vector<trace::Incident>& incidents,
-                                 const trace::SeriesLabels& labels) {
+                                 const trace::SeriesLabels& labels, trace::IncidentMeter* meter) {
   static const trace::PathHistory noTraces;
-  ShowIncidents(incidents, labels, noTraces, {});
+  ShowIncidents(incidents, labels, noTraces, {}, meter);
 }
 
 void IncidentList::ShowIncidents(const std::vector<trace::Incident>& incidents,
                                  const trace::SeriesLabels& labels,
                                  const trace::PathHistory& history,
-                                 const std::vector<trace::RouteChange>& routeChanges) {
+                                 const std::vector<trace::RouteChange>& routeChanges,
+                                 trace::IncidentMeter* meter) {
   // In the text's order: a route change before the first incident that starts after it.
   std::vector<Entry> entries;
   entries.reserve(incidents.size() + routeChanges.size());
@@ -175,7 +186,7 @@ void IncidentList::ShowIncidents(const std::vector<trace::Incident>& incidents,
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(entries.size() - same));
   for (std::size_t i = same; i < entries.size(); ++i) {
-    QTreeWidgetItem* item = ItemOf(entries[i], history);
+    QTreeWidgetItem* item = ItemOf(entries[i], history, meter);
     item->setData(0, EntryRole, static_cast<qulonglong>(i));
     items << item;
   }

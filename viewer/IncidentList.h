@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "trace/analysis/IncidentFigures.h"
 #include "trace/analysis/Incidents.h"
 #include "trace/log/TraceColumns.h"
 #include "trace/paths/PathHistory.h"
@@ -20,18 +21,27 @@ class IncidentList : public QTreeWidget {
   Q_OBJECT
 
  public:
-  enum Columns { StartColumn, WhatColumn, DurationColumn, LocationsColumn, WhereColumn };
+  enum Columns {
+    StartColumn,
+    WhatColumn,
+    DurationColumn,
+    LocationsColumn,
+    HowBadColumn,
+    WhereColumn
+  };
 
   explicit IncidentList(QWidget* parent = nullptr);
   // Shows the incidents and route changes; of a list found again as rows or traces came in,
   // only the entries from the first that changed are made anew (a big file has tens of
   // thousands), and the places of the others are judged again when the traces changed.
+  // `meter` measures each new one for "How bad" (left empty without).
   void ShowIncidents(const std::vector<trace::Incident>& incidents,
                      const trace::SeriesLabels& labels, const trace::PathHistory& history,
-                     const std::vector<trace::RouteChange>& routeChanges);
+                     const std::vector<trace::RouteChange>& routeChanges,
+                     trace::IncidentMeter* meter = nullptr);
   // Of a log without a path log.
   void ShowIncidents(const std::vector<trace::Incident>& incidents,
-                     const trace::SeriesLabels& labels);
+                     const trace::SeriesLabels& labels, trace::IncidentMeter* meter = nullptr);
   void Clear();
 
  signals:
@@ -40,7 +50,8 @@ class IncidentList : public QTreeWidget {
 
  private:
   using Entry = std::variant<trace::Incident, trace::RouteChange>;
-  QTreeWidgetItem* ItemOf(const Entry& entry, const trace::PathHistory& history) const;
+  QTreeWidgetItem* ItemOf(const Entry& entry, const trace::PathHistory& history,
+                          trace::IncidentMeter* meter) const;
   void Choose(const QTreeWidgetItem* item);
 
   std::vector<Entry> shown_;

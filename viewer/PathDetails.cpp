@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "output/PlaceWords.h"
 #include "output/RouteChangeText.h"
 #include "output/VerdictWords.h"
 #include "trace/paths/PathHistory.h"
@@ -131,7 +132,7 @@ void PathDetails::ShowIncident(const trace::Incident& incident, const TraceDocum
     verdict_->setText("Path: no path log beside the log.");
     return;
   }
-  verdict_->setText("Where: " + QString::fromStdString(output::WhereText(path)));
+  verdict_->setText("Where: " + QString::fromStdString(output::WhereText(incident, path, history)));
   const bool byDelay = incident.kind == trace::IncidentKind::LatencySpike;
   for (const std::size_t i : path.traces) {
     const trace::PathTrace& trace = history.Traces()[i];

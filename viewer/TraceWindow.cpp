@@ -215,8 +215,10 @@ void TraceWindow::TakeIncidents(std::uint64_t generation, std::vector<trace::Inc
 }
 
 void TraceWindow::ShowIncidentList() {
+  trace::IncidentMeter meter(document_->Columns(), document_->Timeline());
   incidents_->ShowIncidents(document_->Incidents(), document_->Labels(),
-                            document_->Paths().History(), document_->Paths().RouteChanges());
+                            document_->Paths().History(), document_->Paths().RouteChanges(),
+                            &meter);
 }
 
 void TraceWindow::OpenAndTell(const QString& path) {

@@ -83,7 +83,10 @@ TEST_F(PathsCommandTest, JsonCarriesWhereEachIncidentHappened) {
   EXPECT_EQ((*local)["path"],
             Json::parse(R"({"verdict":"local_network","hop":1,"address":"192.168.1.1",)"
                         R"("hops_total":4,"loss_pct":100.0,"traces":2,"access_network":false,)"
-                        R"("partly_answering":[]})"));
+                        R"("partly_answering":[],"where":"own_network"})"));
+  // How bad it was, beside where: six of seven locations cut.
+  EXPECT_EQ((*local)["loss_pct"], 100.0);
+  EXPECT_EQ((*local)["mos"], 1.15);
 
   const Json* spike = Find(incidents, "latency_spike");
   ASSERT_TRUE(spike);
@@ -146,7 +149,9 @@ TEST_F(PathsCommandTest, TextListsWhereAndRouteChanges) {
   EXPECT_NE(header.find("Where"), std::string::npos);
   EXPECT_NE(run.out.find("Path log: " + PathsPath() + ", 10 traces, 1 lines skipped\n"),
             std::string::npos);
-  EXPECT_NE(local.find("your own network \u2014 the router at 192.168.1.1"), std::string::npos)
+  EXPECT_NE(local.find("your own network: the router at 192.168.1.1 \u2014 check the cable or "
+                       "Wi-Fi, restart the router"),
+            std::string::npos)
       << local;
   EXPECT_NE(change.find("Location CEU-5"), std::string::npos) << change;
   EXPECT_NE(change.find("from hop 3: 198.51.100.9 -> 198.51.100.77"), std::string::npos) << change;
@@ -236,6 +241,67 @@ TEST_F(PathsCommandTest, TheReportSaysWhereEachIncidentHappened) {
   EXPECT_NE(html.find("<th>Where</th>"), std::string::npos);
   EXPECT_NE(html.find("your own network"), std::string::npos);
   EXPECT_NE(html.find("<p>Where: "), std::string::npos);
+}
+
+// A router every route shares loses 30 % for five minutes from 09:20, at hop 3 of 4: the
+// routes of the seven locations part only at their servers, so that is the provider's
+// network. The text, the JSON and the report's answer say so, with the loss and the MOS.
+TEST_F(PathsCommandTest, ASharedRoutersLossIsWordedByWhereWithItsLossAndMos) {
+  WriteFile(LogPath(), loggen::LogText(
+                           HalfHourRecipe({{loggen::PlantKind::SharedLoss, 1200, 300, 0, 0, 30}})));
+  const trace::SeriesLabels labels = trace::BuiltInSeriesLabels();
+  const auto route = [](int k, const char* third, const char* fourth) {
+    const std::string server = "203.0.113." + std::to_string(10 + k);
+    return std::vector<std::string>{"192.168.1.1 1 1 1", "198.51.100.2 5 5 5",
+                                    std::string("198.51.100.6 ") + third, server + " " + fourth};
+  };
+  std::string lines;
+  for (int k = 0; k < trace::SeriesCount; ++k) {
+    const std::string at = "2026-12-16T09:0" + std::to_string(k) + ":00+01:00";
+    lines += PathLine(MakeTrace(true, route(k, "10 10 10", "20 20 20"), labels[k]), at) + "\n";
+  }
+  // During it, a third of the probes lost from hop 3 on.
+  lines += PathLine(MakeTrace(true, route(0, "10 * 10", "20 * 21"), labels[0]),
+                    "2026-12-16T09:20:05+01:00") +
+           "\n";
+  WriteFile(PathsPath(), lines);
+
+  const Json summary = SummaryJson();
+  const Json* shared = nullptr;
+  for (const Json& incident : summary["incidents"]) {
+    if (incident["start"] == "2026-12-16T09:20:00") shared = &incident;
+  }
+  ASSERT_TRUE(shared);
+  EXPECT_EQ((*shared)["kind"], "local_outage");
+  EXPECT_EQ((*shared)["path"]["verdict"], "on_the_way");
+  EXPECT_EQ((*shared)["path"]["where"], "provider_network");
+  EXPECT_EQ((*shared)["path"]["hop"], 3);
+  EXPECT_NEAR((*shared)["loss_pct"].get<double>(), 30, 8);
+  EXPECT_LT((*shared)["mos"].get<double>(), 2.5);
+  EXPECT_GT((*shared)["mos"].get<double>(), 1.0);
+  // The user's own line apart: the cut at 09:10 is the worst of its periods.
+  EXPECT_EQ(summary["local_outage_worst_loss_pct"], 100.0);
+
+  const Outcome text = Trace({"--summary"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const auto at = text.out.find("2026-12-16T09:20:00  ");
+  ASSERT_NE(at, std::string::npos) << text.out;
+  const std::string row = text.out.substr(at, text.out.find('\n', at) - at);
+  EXPECT_NE(row.find("% of probes lost: calls break up"), std::string::npos) << row;
+  EXPECT_NE(row.find("your provider's network, hop 3 of 4 (198.51.100.6) \u2014 call your "
+                     "provider and send them this report"),
+            std::string::npos)
+      << row;
+
+  const std::string report = (folder.Path() / "report.html").string();
+  ASSERT_EQ(Trace({LogPath(), "--report", report}).status, 0);
+  std::ifstream in(report, std::ios::binary);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string answer = html.substr(html.find("<div class=\"answer\">"));
+  EXPECT_NE(answer.find("<li>09:20\xE2\x80\x93"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("your provider&#39;s network, hop 3 of 4 (198.51.100.6)"),
+            std::string::npos)
+      << answer.substr(0, 2000);
 }
 
 }  // namespace

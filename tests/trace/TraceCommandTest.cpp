@@ -109,7 +109,9 @@ TEST_F(TraceCommandTest, TheSummaryIsAnAlignedTableBestFirstWithTheIncidents) {
                            "4.39); Location Nordic-1 has the lowest latency (18 ms)\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("\nYour own line: 1 local outage, 12 s in all, the longest 12 s\n"),
+    // The user's own line apart, with how bad it was: six of seven cut.
+    EXPECT_NE(run.out.find("\nYour own line: 1 local outage, 12 s in all, the longest 12 s; it "
+                           "lost 100 % of probes, MOS 1.15\n"),
               std::string::npos)
         << run.out;
     // The worst first and numbered so: twelve seconds with six locations cut cost calls more
@@ -127,10 +129,13 @@ TEST_F(TraceCommandTest, TheSummaryIsAnAlignedTableBestFirstWithTheIncidents) {
     EXPECT_GT(std::stod(local[4]), std::stod(spike[4]));
     local.erase(local.begin() + 4);
     spike.erase(spike.begin() + 4);
-    EXPECT_EQ(local, Words("1 2026-12-16T09:10:00 2026-12-16T09:10:12 12 local outage (your own "
-                           "connection)"));
+    // Without a path log, all at once is most likely the user's own connection; each says
+    // how bad it was for calls: its loss, MOS and words.
+    EXPECT_EQ(local, Words("1 2026-12-16T09:10:00 2026-12-16T09:10:12 12 local outage 6 of 7 "
+                           "locations (most likely your own connection) 100.0 1.15 a cut (no "
+                           "answers): calls drop"));
     EXPECT_EQ(spike, Words("2 2026-12-16T09:15:00 2026-12-16T09:15:10 10 latency spike Location "
-                           "Nordic-7 500"));
+                           "Nordic-7 500 0.0 3.89 +462 ms: some callers notice"));
   }
 }
 

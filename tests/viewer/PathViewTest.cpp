@@ -72,7 +72,8 @@ TEST_F(PathViewTest, IncidentDetailsShowTheTracesTakenDuringIt) {
   EXPECT_EQ(window_.Path()->Verdict(), "Path: choose an incident.");
   Choose("Local outage");
   EXPECT_EQ(window_.Path()->Verdict().toStdString(),
-            "Where: your own network \u2014 the router at 192.168.1.1");
+            "Where: your own network: the router at 192.168.1.1 \u2014 check the cable or Wi-Fi, "
+            "restart the router");
   QTreeWidget* traces = window_.Path()->Traces();
   ASSERT_EQ(traces->topLevelItemCount(), 3);
   const QString first = traces->topLevelItem(0)->text(0);
@@ -122,8 +123,13 @@ TEST_F(PathViewTest, TheListSaysWhereFromThePathLog) {
   EXPECT_EQ(list->headerItem()->text(IncidentList::WhereColumn), "Where");
   const QTreeWidgetItem* outage = list->findItems("Local outage", Qt::MatchExactly, 1).front();
   EXPECT_TRUE(outage->text(IncidentList::LocationsColumn).endsWith(" locations"));
+  // The text's sentence, with what to do; and how bad it was, in the text's words.
   EXPECT_EQ(outage->text(IncidentList::WhereColumn).toStdString(),
-            "your own network \u2014 the router at 192.168.1.1");
+            "your own network: the router at 192.168.1.1 \u2014 check the cable or Wi-Fi, "
+            "restart the router");
+  EXPECT_TRUE(
+      outage->text(IncidentList::HowBadColumn).startsWith("a cut (no answers): calls drop (MOS "))
+      << outage->text(IncidentList::HowBadColumn).toStdString();
   const QTreeWidgetItem* alone = list->findItems("Location outage", Qt::MatchExactly, 1).front();
   EXPECT_EQ(alone->text(IncidentList::LocationsColumn), "North D");
   EXPECT_EQ(alone->text(IncidentList::WhereColumn), "unknown (no trace)");

@@ -9,6 +9,7 @@
 
 #include "trace/SideBySide.h"
 #include "trace/analysis/CallQuality.h"
+#include "trace/analysis/IncidentFigures.h"
 
 namespace vq::trace {
 namespace {
@@ -373,37 +374,49 @@ void FindSpikes(const TraceColumns& columns, const std::vector<TimedBlock>& time
 // counts them). The latency stays what it was, so only the loss weighs.
 void AddOutageHarm(const TraceColumns& columns, const std::vector<TimedBlock>& blocks,
                    Incident& outage) {
-  const auto& drops = columns.DropSeconds();
-  constexpr RowIndex ReadRows = 512;
-  std::array<std::uint16_t, ReadRows> latencies;
   double harm = 0;
   for (const int k : outage.locations) {
     double lost = 0;
     double probes = 0;
-    for (const TimedBlock& block : blocks) {
-      const LocalSeconds from = std::max(outage.start, block.start);
-      const LocalSeconds to = std::min(outage.end, block.start + block.rows);
-      if (from >= to) continue;
-      RowIndex row = block.firstRow + static_cast<RowIndex>(from - block.start);
-      const RowIndex end = block.firstRow + static_cast<RowIndex>(to - block.start);
-      auto drop = columns.DropsFrom(row);
-      while (row < end) {
-        const RowIndex n =
-            columns.ReadLatencies(k, row, std::min(ReadRows, end - row), latencies.data());
-        if (n == 0) break;
-        for (RowIndex i = 0; i < n; ++i) {
-          while (drop != drops.end() && drop->row < row + i) ++drop;
-          const std::uint16_t rise =
-              drop != drops.end() && drop->row == row + i ? drop->rise[k] : std::uint16_t{0};
-          lost += rise;
-          probes += rise + AnsweredProbesInSecond(latencies[i], rise);
-        }
-        row += n;
-      }
-    }
+    ForEachSpanRow(columns, blocks, k, outage.start, outage.end,
+                   [&](std::uint16_t latency, std::uint16_t rise) {
+                     lost += rise;
+                     probes += rise + AnsweredProbesInSecond(latency, rise);
+                   });
     if (probes > 0) harm += RatingFall(0, 0, 100.0 * lost / probes);
   }
   outage.callSecondsLost = static_cast<float>(harm * static_cast<double>(outage.Duration()));
+}
+
+// A location that drops in the seconds between those in which the quorum dropped is hit by
+// the same fault as all the others: its outage lying within local outages, and the short
+// breaks between them (a shared router's random loss leaves a few seconds now and then with
+// fewer drops), is part of them.
+void FoldIntoLocalOutages(std::vector<Incident>& incidents) {
+  std::vector<std::pair<LocalSeconds, LocalSeconds>> local;
+  for (const Incident& incident : incidents) {
+    if (incident.kind == IncidentKind::LocalOutage)
+      local.emplace_back(incident.start, incident.end);
+  }
+  if (local.empty()) return;
+  std::sort(local.begin(), local.end());
+  // Local outages with short breaks between them, as one stretch.
+  std::vector<std::pair<LocalSeconds, LocalSeconds>> stretches = {local.front()};
+  for (const auto& [start, end] : local) {
+    if (start - stretches.back().second <= LocalOutageBridgeSeconds) {
+      stretches.back().second = std::max(stretches.back().second, end);
+    } else {
+      stretches.emplace_back(start, end);
+    }
+  }
+  const auto partOfOne = [&](const Incident& incident) {
+    if (incident.kind != IncidentKind::LocationOutage) return false;
+    const auto after =
+        std::upper_bound(stretches.begin(), stretches.end(),
+                         std::pair(incident.start, std::numeric_limits<LocalSeconds>::max()));
+    return after != stretches.begin() && incident.end <= std::prev(after)->second;
+  };
+  incidents.erase(std::remove_if(incidents.begin(), incidents.end(), partOfOne), incidents.end());
 }
 
 }  // namespace
@@ -443,6 +456,7 @@ std::vector<Incident> IncidentSearch::Find(const TraceColumns& columns,
           FindSpikes(columns, timeline, k, incidents, windows[k]);
       });
   incidents.insert(incidents.end(), beside.begin(), beside.end());
+  FoldIntoLocalOutages(incidents);
   for (Incident& incident : incidents) {
     if (incident.kind != IncidentKind::LatencySpike) AddOutageHarm(columns, timeline, incident);
   }

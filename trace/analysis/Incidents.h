@@ -71,6 +71,10 @@ inline constexpr std::uint16_t BriefSpikeMaxMs = 300;
 // would not notice: they count in its loss figures but are no incident.
 inline constexpr std::uint64_t LocationOutageMinDrops = 3;
 
+// A location's outage that lies within a local outage, or within local outages and the breaks
+// no longer than this between them, is part of them: no incident of its own.
+inline constexpr LocalSeconds LocalOutageBridgeSeconds = 10;
+
 enum class IncidentKind : std::uint8_t { LocalOutage, LocationOutage, LatencySpike };
 
 // Some of the seven series, a bit each; iterates as the series numbers in order.
