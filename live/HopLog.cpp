@@ -10,6 +10,8 @@ namespace vq {
 namespace {
 
 constexpr trace::LocalSeconds SecondsPerMinute = 60;
+// A line names its location as the board numbers it.
+static_assert(trace::HopLocationCount == LocationCount);
 
 void ToStandardError(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());

@@ -195,7 +195,7 @@ void HopHistory::Store(const HopMinute& minute) {
 
 template <typename Visit>
 void HopHistory::Decode(int location, LocalSeconds from, LocalSeconds to, Visit visit) const {
-  if (location < 1 || location > 7) return;
+  if (location < 1 || location > HopLocationCount) return;
   const Column& column = columns_[location - 1];
   for (std::size_t r = 0; r < column.runs.size(); ++r) {
     const Checkpoint& run = column.runs[r];
@@ -240,7 +240,7 @@ void HopHistory::Decode(int location, LocalSeconds from, LocalSeconds to, Visit 
 }
 
 std::size_t HopHistory::MinuteCount(int location) const {
-  return location < 1 || location > 7 ? 0 : columns_[location - 1].minutes;
+  return location < 1 || location > HopLocationCount ? 0 : columns_[location - 1].minutes;
 }
 
 std::vector<HopMinute> HopHistory::MinutesIn(int location, LocalSeconds from,

@@ -51,7 +51,7 @@ class HopHistory {
   std::uint64_t SkippedLines() const { return skippedLines_; }
   std::optional<std::uint64_t> FirstSkippedLine() const { return firstSkippedLine_; }
 
-  // The minutes held for `location` (1..7).
+  // The minutes held for `location` (1..HopLocationCount).
   std::size_t MinuteCount(int location) const;
   // The minutes of `location` that start in [from, to), in the file's order, with the round
   // trips as kept.
@@ -97,7 +97,7 @@ class HopHistory {
   template <typename Visit>
   void Decode(int location, LocalSeconds from, LocalSeconds to, Visit visit) const;
 
-  Column columns_[7];
+  Column columns_[HopLocationCount];
   std::uint64_t offset_ = 0;
   std::uint64_t lineNumber_ = 0;
   bool discarding_ = false;

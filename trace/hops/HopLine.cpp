@@ -243,7 +243,8 @@ std::optional<HopMinute> ParseHopLine(std::string_view line) {
   const auto start = MinuteText(fields[0]);
   const auto offset = Offset(fields[1]);
   const auto location = Whole(fields[2], 1);
-  if (!start || !offset || !location || *location < 1 || *location > 7) return std::nullopt;
+  if (!start || !offset || !location || *location < 1 || *location > HopLocationCount)
+    return std::nullopt;
   minute.minute = *start;
   minute.utcOffsetMinutes = *offset;
   minute.location = *location;

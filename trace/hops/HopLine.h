@@ -28,7 +28,7 @@ struct HopProbe {
 struct HopRound {
   LocalSeconds time = 0;  // when the round started, on the local wall clock
   int utcOffsetMinutes = 0;
-  int location = 0;  // 1..7, the analytics log's column order
+  int location = 0;  // 1..HopLocationCount, the analytics log's column order
   HopReach reach = HopReach::None;
   std::vector<HopProbe> probes;  // by TTL, from 1; the last one is the round's highest TTL
 };
@@ -67,6 +67,8 @@ struct HopMinute {
   bool operator==(const HopMinute&) const = default;
 };
 
+// The locations a line may name, as the analytics log's columns count them.
+inline constexpr int HopLocationCount = 7;
 // The largest number of rounds a minute's line holds: a location's rounds come every
 // HopWatchEveryS; more in one minute than this are not written.
 inline constexpr int MaxRoundsPerMinute = 8;
