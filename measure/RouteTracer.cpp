@@ -125,10 +125,9 @@ void TRouteTracer::WatchIfDue() {
       watched.address = ResolveIPv4(watched.host);
     }
     trace::HopRound round;
-    const LocalDateTime local = LocalNow();
-    const std::int64_t unixNs = RealtimeNowNs();
-    round.time = LocalSecondsOf(local);
-    round.utcOffsetMinutes = trace::UtcOffsetMinutes(round.time, unixNs);
+    const LocalStamp started = LocalStampNow();
+    round.time = started.time;
+    round.utcOffsetMinutes = started.utcOffsetMinutes;
     round.location = *due;
     PathProbeSocket socket(*watched.address, IaxPort, PokeFrame);
     HopRoundResult result = ProbeHopRound(socket, *watched.address, StopFlag(), maxTtl, budget_);
