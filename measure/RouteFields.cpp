@@ -4,12 +4,18 @@
 
 namespace vq {
 
-void StampRouteStart(trace::PathRecord& record) {
+LocalStamp LocalStampNow() {
   const LocalDateTime local = LocalNow();
   // Read right after the local time: the offset is the difference of the two readings.
   const std::int64_t unixNs = RealtimeNowNs();
-  record.time = LocalSecondsOf(local);
-  record.utcOffsetMinutes = trace::UtcOffsetMinutes(record.time, unixNs);
+  const trace::LocalSeconds time = LocalSecondsOf(local);
+  return {time, trace::UtcOffsetMinutes(time, unixNs)};
+}
+
+void StampRouteStart(trace::PathRecord& record) {
+  const LocalStamp now = LocalStampNow();
+  record.time = now.time;
+  record.utcOffsetMinutes = now.utcOffsetMinutes;
 }
 
 trace::LocalSeconds LocalSecondsOf(const LocalDateTime& local) {

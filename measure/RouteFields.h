@@ -11,6 +11,13 @@ namespace vq {
 // The fields of a path record that the measuring side reads off its own clocks and sockets, in
 // the form the path log holds them.
 
+// The local time now and that time's offset from UTC.
+struct LocalStamp {
+  trace::LocalSeconds time = 0;
+  int utcOffsetMinutes = 0;
+};
+LocalStamp LocalStampNow();
+
 // Stamps the record with the local time now and that time's offset from UTC.
 void StampRouteStart(trace::PathRecord& record);
 

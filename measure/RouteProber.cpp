@@ -37,50 +37,69 @@ double AnswerRttMs(const PathAnswer& answer) {
   return static_cast<double>(elapsed.ns) / NsPerMs;
 }
 
+namespace {
+
+// One round of `plan` through `socket`: a probe for every TTL the plan allows up to `maxTtl`,
+// each when `budget` (if any) has room for it among `allowed`.
+void ProbeRound(PathProbeSocket& socket, std::uint32_t target, const std::atomic<bool>& stop,
+                RoutePlan& plan, int maxTtl, ProbeBudget* budget, int allowed) {
+  std::map<int, Sent> open;  // by probe number
+  std::map<int, int> ttlOf;  // every probe of the round, by number
+  int nextTtl = 1;
+  std::int64_t nextSendNs = MonotonicNowNs();
+  while (!stop.load()) {
+    const std::int64_t now = MonotonicNowNs();
+    const bool mayAddTtl = nextTtl <= std::min(plan.Limit(), maxTtl);
+    if (mayAddTtl && now >= nextSendNs) {
+      if (budget) {
+        const std::int64_t free = budget->FreeAtNs(now, 1, allowed);
+        if (free > now) {
+          nextSendNs = free;
+          continue;
+        }
+        budget->NoteSent(now);
+      }
+      plan.NoteSent(nextTtl);
+      try {
+        const int number = socket.Send(nextTtl);
+        open[number] = {nextTtl, now + RouteAnswerWaitMs * NsPerMs};
+        ttlOf[number] = nextTtl;
+      } catch (const ESocketError&) {
+        // Left unanswered: the plan holds the probe with no round trip.
+      }
+      ++nextTtl;
+      nextSendNs = now + RouteProbeSpacingMs * NsPerMs;
+      continue;
+    }
+    for (auto it = open.begin(); it != open.end();) {
+      it = it->second.expiresNs <= now ? open.erase(it) : std::next(it);
+    }
+    if (open.empty() && !mayAddTtl) break;
+    std::int64_t deadline = now + StopCheckNs;
+    if (mayAddTtl) deadline = std::min(deadline, nextSendNs);
+    for (const auto& [number, sent] : open) deadline = std::min(deadline, sent.expiresNs);
+    if (open.empty()) {
+      SleepUntilMonotonicNs(deadline);
+      continue;
+    }
+    socket.CreditDatagramsFrom(FirstPastTheRouters(ttlOf, plan.HighestRouter()));
+    for (const PathAnswer& answer : socket.Collect(deadline)) {
+      const auto it = open.find(answer.probe);
+      if (it == open.end()) continue;
+      plan.NoteAnswer(plan.Round(), it->second.ttl, answer.from, answer.from == target, answer.kind,
+                      AnswerRttMs(answer));
+      open.erase(it);
+    }
+  }
+}
+
+}  // namespace
+
 void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<bool>& stop,
-               trace::PathRecord& record) {
+               trace::PathRecord& record, ProbeBudget* budget) {
   RoutePlan plan;
   while (!stop.load() && plan.NextRound()) {
-    std::map<int, Sent> open;  // by probe number
-    std::map<int, int> ttlOf;  // every probe of the round, by number
-    int nextTtl = 1;
-    std::int64_t nextSendNs = MonotonicNowNs();
-    while (!stop.load()) {
-      const std::int64_t now = MonotonicNowNs();
-      const bool mayAddTtl = nextTtl <= plan.Limit();
-      if (mayAddTtl && now >= nextSendNs) {
-        plan.NoteSent(nextTtl);
-        try {
-          const int number = socket.Send(nextTtl);
-          open[number] = {nextTtl, now + RouteAnswerWaitMs * NsPerMs};
-          ttlOf[number] = nextTtl;
-        } catch (const ESocketError&) {
-          // Left unanswered: the plan holds the probe with no round trip.
-        }
-        ++nextTtl;
-        nextSendNs = now + RouteProbeSpacingMs * NsPerMs;
-        continue;
-      }
-      for (auto it = open.begin(); it != open.end();) {
-        it = it->second.expiresNs <= now ? open.erase(it) : std::next(it);
-      }
-      if (open.empty() && !mayAddTtl) break;
-      std::int64_t deadline = now + StopCheckNs;
-      if (mayAddTtl) deadline = std::min(deadline, nextSendNs);
-      for (const auto& [number, sent] : open) deadline = std::min(deadline, sent.expiresNs);
-      if (open.empty()) {
-        SleepUntilMonotonicNs(deadline);
-        continue;
-      }
-      socket.CreditDatagramsFrom(FirstPastTheRouters(ttlOf, plan.HighestRouter()));
-      for (const PathAnswer& answer : socket.Collect(deadline)) {
-        const auto it = open.find(answer.probe);
-        if (it == open.end()) continue;
-        plan.NoteAnswer(plan.Round(), it->second.ttl, answer.from, answer.from == target,
-                        answer.kind, AnswerRttMs(answer));
-        open.erase(it);
-      }
-    }
+    ProbeRound(socket, target, stop, plan, MaxRouteTtl, budget, PathProbeBudget - HopWatchReserve);
     // The next round takes a flow of its own: across the rounds a trace sees each member of a
     // set of routers that share the load per flow.
     socket.Forget();
@@ -90,6 +109,31 @@ void TracePath(PathProbeSocket& socket, std::uint32_t target, const std::atomic<
   record.answer = plan.HowReached();
   record.hops = plan.Hops();
   record.unmatched = socket.Unmatched();
+}
+
+HopRoundResult ProbeHopRound(PathProbeSocket& socket, std::uint32_t target,
+                             const std::atomic<bool>& stop, int maxTtl, ProbeBudget& budget) {
+  RoutePlan plan;
+  plan.NextRound();
+  ProbeRound(socket, target, stop, plan, maxTtl, &budget, PathProbeBudget);
+  socket.Forget();
+  HopRoundResult result;
+  result.serverHop = plan.ServerHop();
+  if (const auto answer = plan.HowReached()) {
+    result.reach = *answer == trace::ServerAnswer::Datagram ? trace::HopReach::Datagram
+                                                            : trace::HopReach::HostOnly;
+  }
+  for (const trace::PathHop& hop : plan.Hops()) {
+    if (static_cast<int>(result.probes.size()) < hop.ttl) result.probes.resize(hop.ttl);
+    trace::HopProbe& probe = result.probes[static_cast<std::size_t>(hop.ttl - 1)];
+    probe.ttl = hop.ttl;
+    if (!hop.address || hop.rttMs.empty() || !hop.rttMs.front()) continue;
+    probe.from = trace::DottedIPv4(*hop.address);
+    probe.rttMs = hop.rttMs.front();
+  }
+  for (std::size_t i = 0; i < result.probes.size(); ++i)
+    result.probes[i].ttl = static_cast<int>(i) + 1;
+  return result;
 }
 
 }  // namespace vq

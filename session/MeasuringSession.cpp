@@ -62,7 +62,7 @@ void MeasuringSession::StartUp() {
 void MeasuringSession::Start() {
   outages_ = OutageTracker();
   LaunchWorkers();
-  if (pathWatch_) pathWatch_->Start();
+  if (pathWatch_) pathWatch_->Start(board_);
 }
 
 std::vector<AlertEvent> MeasuringSession::Stop() {
@@ -81,6 +81,7 @@ std::vector<AlertEvent> MeasuringSession::Stop() {
 void MeasuringSession::Close() {
   RequestStop();
   SleepMs(ClosePauseMs);
+  if (pathWatch_) pathWatch_->WriteHops();
   ExportMetrics(false);
 }
 

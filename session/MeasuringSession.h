@@ -75,7 +75,8 @@ class MeasuringSession {
   // events that were going on.
   std::vector<AlertEvent> Stop();
   // The stop for the program's end: asks every worker and the tracer to stop, gives them a
-  // second and says so in the metrics; nothing is waited for.
+  // second, writes the hop watch's last minutes and says so in the metrics; nothing is waited
+  // for.
   void Close();
   // Releases the workers and the tracer whose threads have ended; true when none is left.
   bool ReleaseEndedWorkers();

@@ -2,7 +2,7 @@
 // Qt window that shows a text of the same size on the same one-second timer, and what the
 // metrics export adds: the program again with --metrics-dir; and what the path watch adds: the
 // program again with --no-path-watch (on loopback a trace is short; the schedule's pace, one
-// trace every 86 s or so, is what it costs day to day). Each runs for the same time in a
+// trace every 86 s or so and a hop watch round every 3 s, is what it costs day to day). Each runs for the same time in a
 // process of its own (the responders run here, so their work is not counted); printed are CPU
 // time per second of running, peak resident memory and the ratios.
 // Users give the program host names, which it resolves through the system; so the program runs
@@ -175,6 +175,10 @@ int main(int argc, char** argv) {
   const Cost withAlerts = Average(alertsOn, Measure(program));
   if (!std::filesystem::exists(documents.Path() / "vq_paths.jsonl")) {
     std::fprintf(stderr, "the program with its path watch traced nothing\n");
+    return 1;
+  }
+  if (!std::filesystem::exists(documents.Path() / "vq_hops.csv")) {
+    std::fprintf(stderr, "the program with its path watch wrote no hop history\n");
     return 1;
   }
   if (!std::filesystem::exists(textfile.Path() / "velquor.prom")) {

@@ -9,9 +9,11 @@
 //
 // With --path-watch the path prober runs beside the workers the whole time, as busy as the
 // schedule ever lets it be: a trace, 2 s, the next, alternately of a server that answers and of
-// one that stays silent (five TTLs in three rounds of full waits).
+// one that stays silent (five TTLs in three rounds of full waits). With --hop-watch the path
+// prober's own thread runs the hop watch beside them, over four servers that answer and three
+// that stay silent (five TTLs and a full wait every round).
 //
-//   bench_probe_timing [probes per worker and delay, default 300] [--path-watch]
+//   bench_probe_timing [probes per worker and delay, default 300] [--path-watch] [--hop-watch]
 
 #include <algorithm>
 #include <atomic>
@@ -25,10 +27,11 @@
 #include <vector>
 
 #include "measure/MeasurementBoard.h"
-#include "measure/RouteProber.h"
 #include "measure/PathWatchSchedule.h"
 #include "measure/PingThread.h"
 #include "measure/ProbeRules.h"
+#include "measure/RouteProber.h"
+#include "measure/RouteTracer.h"
 #include "platform/Clock.h"
 #include "tests/support/IaxResponder.h"
 
@@ -166,14 +169,40 @@ class BusyRouteProber {
   std::thread thread_;
 };
 
+// The path prober's thread with nothing but the hop watch to do, until destroyed.
+class HopWatching {
+ public:
+  HopWatching()
+      : answering_(IaxResponder::Mode::Pong, std::chrono::milliseconds{5}),
+        silent_(IaxResponder::Mode::Silent) {
+    vq::LocationArray<std::string> hosts;
+    for (vq::LocationIndex k = 1; k <= vq::LocationCount; ++k)
+      hosts[k] = (k <= 4 ? answering_ : silent_).Host();
+    tracer_.WatchHops(hosts);
+    tracer_.Launch();
+  }
+  ~HopWatching() {
+    tracer_.StopAndTakeFinished();
+    std::printf("hop watch: %zu rounds beside the workers\n", tracer_.TakeHopRounds().size());
+  }
+
+ private:
+  IaxResponder answering_;
+  IaxResponder silent_;
+  vq::TRouteTracer tracer_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool pathWatch = false;
+  bool hopWatch = false;
   int probesPerWorker = 300;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--path-watch") {
       pathWatch = true;
+    } else if (std::string_view(argv[i]) == "--hop-watch") {
+      hopWatch = true;
     } else {
       probesPerWorker = std::max(2, std::atoi(argv[i]));
     }
@@ -182,6 +211,9 @@ int main(int argc, char** argv) {
   std::printf("path watch: %s\n", pathWatch ? "on, tracing back to back" : "off");
   std::unique_ptr<BusyRouteProber> prober;
   if (pathWatch) prober = std::make_unique<BusyRouteProber>();
+  std::printf("hop watch: %s\n", hopWatch ? "on" : "off");
+  std::unique_ptr<HopWatching> hops;
+  if (hopWatch) hops = std::make_unique<HopWatching>();
 
   for (const bool loaded : {false, true}) {
     std::atomic<bool> stop{false};

@@ -15,11 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "live/MetricsExport.h"
 #include "live/PathLog.h"
+#include "platform/Clock.h"
 #include "tests/support/IaxResponder.h"
 #include "tests/support/TempDir.h"
+#include "trace/hops/HopHistory.h"
 #include "trace/log/LogNames.h"
 
 namespace vq {
@@ -186,6 +187,13 @@ TEST_F(MeasuringSessionTest, EveryServerSilentIsALocalOutageTracedAtOnceThatEnds
       session, [&](const MeasuredSecond&) { return Seen(LocalOutageEnded, 0); }, 1000ms));
   session.Stop();
   EXPECT_TRUE(session.ReleaseEndedWorkers());
+  // Between the traces the hop watch sampled the first location (2 s after the start), and the
+  // stop wrote its minutes out whole.
+  trace::HopHistory hops;
+  const std::string written = ReadAll(documents_.Path() / trace::HopLogFileName);
+  EXPECT_EQ(hops.ReadLines(written), written.size());
+  EXPECT_EQ(hops.SkippedLines(), 0u);
+  EXPECT_GE(hops.MinuteCount(1), 1u);
 }
 
 TEST_F(MeasuringSessionTest, AFailedRowIsThrownAfterTheMetricsHadTheSecond) {

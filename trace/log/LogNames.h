@@ -9,6 +9,7 @@ namespace vq::trace {
 inline constexpr const char* AnalyticsLogFileName = "vq_analytics.csv";
 inline constexpr const char* PathLogFileName = "vq_paths.jsonl";
 inline constexpr const char* EventLogFileName = "vq_events.jsonl";
+inline constexpr const char* HopLogFileName = "vq_hops.csv";
 
 // What the built-in locations' labels start with; people, the metrics and the path log's
 // lookups name a location without it just as well.
