@@ -10,6 +10,7 @@
 #include "output/SummaryJson.h"
 #include "output/SummaryText.h"
 #include "trace/OpenedLog.h"
+#include "trace/SummarizedLog.h"
 #include "trace/analysis/Incidents.h"
 #include "trace/analysis/Summary.h"
 #include "trace/log/LogReader.h"
@@ -95,16 +96,29 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
     out << output::EventsAsText(entries, events, skipped, range);
     return {};
   }
+  trace::TimeRange range;
+  if (options.from) range.from = *options.from;
+  if (options.to) range.to = *options.to;
+  const bool byHour = options.mode == TraceMode::Json || options.byHour;
+  // Without a path log, whose route changes look up the latency around them, the summary is
+  // made as the log is read, in bounded memory; where that cannot stand, from the whole log.
+  PathLogRead paths = ReadPathLog(options, path, options.mode == TraceMode::Paths);
+  std::vector<trace::HourSummary> hours;
+  std::optional<trace::TraceSummary> streamed;
+  const bool summaryOnly = options.mode == TraceMode::Summary || options.mode == TraceMode::Json;
   trace::OpenedLog log(path, environment.dateOrder);
   try {
-    log.ReadOn();
+    if (summaryOnly && !paths.reader) {
+      streamed = trace::SummarizeLogFile(path, environment.dateOrder, range, trace::KeptIncidents,
+                                         trace::WorstIncidentsListed, byHour ? &hours : nullptr);
+    }
+    if (!streamed) log.ReadOn();
   } catch (const trace::LogReadError& error) {
     // The routes stand without the log; it only adds the latency around route changes.
     if (options.mode != TraceMode::Paths) {
       return Failure("cannot read " + path + ": " + error.what());
     }
   }
-  PathLogRead paths = ReadPathLog(options, path, options.mode == TraceMode::Paths);
   if (!paths.reader && !paths.error.empty()) {
     return Failure("cannot read " + paths.path + ": " + paths.error);
   }
@@ -115,9 +129,6 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
 
   const trace::TraceColumns& columns = log.Columns();
   const std::vector<trace::TimedBlock>& timeline = log.Timeline();
-  trace::TimeRange range;
-  if (options.from) range.from = *options.from;
-  if (options.to) range.to = *options.to;
   if (options.mode == TraceMode::Report) {
     // The event log beside the log marks what the desktop was told, where there is one.
     std::optional<std::vector<output::EventEntry>> events;
@@ -143,11 +154,10 @@ TraceResult RunTrace(const TraceOptions& options, const TraceEnvironment& enviro
   // The text and the JSON list the incidents as they are found again, never all of them
   // at once: a log of back-to-back spikes has tens of millions.
   // The JSON and the hour table take the hour table from the summary's own pass.
-  std::vector<trace::HourSummary> hours;
-  const bool byHour = options.mode == TraceMode::Json || options.byHour;
   const trace::TraceSummary summary =
-      trace::SummarizeFile(columns, timeline, range, trace::KeptIncidents,
-                           trace::WorstIncidentsListed, {}, byHour ? &hours : nullptr);
+      streamed ? std::move(*streamed)
+               : trace::SummarizeFile(columns, timeline, range, trace::KeptIncidents,
+                                      trace::WorstIncidentsListed, {}, byHour ? &hours : nullptr);
   std::optional<trace::SummaryPaths> found;
   if (paths.reader) {
     found = trace::PathsOfSummary(summary, history, columns, timeline, range);
