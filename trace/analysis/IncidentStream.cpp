@@ -22,7 +22,9 @@ IncidentStream::IncidentStream(Each each, Each brief, RowIndex sliceRows)
     : each_(std::move(each)),
       brief_(std::move(brief)),
       sliceRows_(sliceRows),
-      pieceRows_(std::clamp(sliceRows / 4, MinPieceRows, MaxPieceRows)) {}
+      pieceRows_(std::clamp(sliceRows / 4, MinPieceRows, MaxPieceRows)),
+      // The file's readers keep the other core busy while a slice is searched.
+      search_(false) {}
 
 void IncidentStream::AddPiece(const TimedBlock& piece) {
   const std::size_t p = pieces_.size();

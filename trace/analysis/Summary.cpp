@@ -411,12 +411,13 @@ void SeriesFiguresSoFar::Count(const TraceColumns& columns, const std::vector<Ti
   const std::vector<Slice> slices = SliceTimeline(blocks, range_);
   if (slices.empty()) return;
   Figures& all = *figures_;
-  ForEachSeries([&](int k) {
+  // On this thread alone: the file's readers keep the other core busy meanwhile.
+  for (int k = 0; k < SeriesCount; ++k) {
     if (all.hourly[k].empty()) {
       FeedSeries(
           columns, slices, k, [&](LocalSeconds) -> SeriesFigures& { return all.whole[k]; },
           [](LocalSeconds) { return std::numeric_limits<RowIndex>::max(); });
-      return;
+      continue;
     }
     FeedSeries(
         columns, slices, k,
@@ -424,7 +425,7 @@ void SeriesFiguresSoFar::Count(const TraceColumns& columns, const std::vector<Ti
           return BothFigures{all.whole[k], all.hourly[k][HourOfDay(t)]};
         },
         [](LocalSeconds t) { return static_cast<RowIndex>(SecondsLeftInHour(t)); });
-  });
+  }
 }
 
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,

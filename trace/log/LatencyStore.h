@@ -45,6 +45,12 @@ class LatencyStore {
   // Frees the packed chunks whose rows all come before `row`: a reader that has counted them
   // reads on in bounded memory. Their rows are not to be read again.
   void ForgetBefore(RowIndex row);
+  // Packs the chunk being filled as it is, short: a store read on a thread of its own leaves
+  // nothing to pack to the store that takes it over.
+  void PackFilling() {
+    if (filled_ > 0) PackFilled();
+    filling_.reset();
+  }
 
   // What it holds on the heap.
   std::size_t MemoryBytes() const;

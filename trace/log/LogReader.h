@@ -45,6 +45,8 @@ class LogReader {
   const TraceColumns& Columns() const { return builder_.Columns(); }
   // See LatencyStore::ForgetBefore.
   void ForgetLatenciesBefore(RowIndex row) { builder_.ForgetLatenciesBefore(row); }
+  // See LatencyStore::PackFilling.
+  void PackLatencies() { builder_.PackLatencies(); }
 
  private:
   template <RowScanner Scanner>

@@ -13,9 +13,9 @@ namespace vq::trace {
 inline constexpr std::uint64_t ReadPieceBytes = std::uint64_t{4} << 20;
 
 // Reads the file on from where the reader stopped to its end, as ReadLogFile does, a piece of
-// about `pieceBytes` at a time: the pieces are read two at once, each by a reader of its own,
-// and joined on to `reader` in file order; after each, `read(ended)` is called (on either
-// thread, one call at a time) while the other piece is being read, and may let go of what
+// about `pieceBytes` at a time: two threads read the pieces ahead, each into a reader of its
+// own, and they are joined on to `reader` in file order on the calling thread; after each,
+// `read(ended)` is called there, while the next pieces are being read, and may let go of what
 // `reader` holds of the rows before. Throws LogReadError (LogReplacedError as ReadLogFile).
 void ReadLogFileByPieces(const std::string& path, LogReader& reader,
                          const std::function<void(bool ended)>& read,
