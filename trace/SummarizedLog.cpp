@@ -44,7 +44,8 @@ bool StreamIncidents(const std::string& path, std::optional<DateOrder> preferred
 std::optional<TraceSummary> SummarizeLogFile(const std::string& path,
                                              std::optional<DateOrder> preferred, TimeRange range,
                                              std::size_t keep, std::size_t listed,
-                                             std::vector<HourSummary>* byHour) {
+                                             std::vector<HourSummary>* byHour,
+                                             const LogPieces& pieces) {
   LogReader reader(preferred);
   SeriesFiguresSoFar figures(range, byHour != nullptr);
   IncidentsSoFar found(range, keep, listed);
@@ -55,21 +56,27 @@ std::optional<TraceSummary> SummarizeLogFile(const std::string& path,
   bool standing = true;
   RowIndex counted = 0;
   std::vector<TimedBlock> timeline;
-  ReadLogFileByPieces(path, reader, [&](bool ended) {
-    if (!standing) return;
-    const TraceColumns& columns = reader.Columns();
-    timeline = PlaceOnClock(columns);
-    for (std::size_t b = 0; b < placed.size(); ++b) standing &= timeline[b].start == placed[b];
-    for (std::size_t b = placed.size(); b < timeline.size(); ++b) {
-      placed.push_back(timeline[b].start);
-    }
-    if (!standing) return;
-    figures.Count(columns, BlocksFrom(timeline, counted));
-    counted = columns.RowCount();
-    incidents.Take(columns, timeline, ended);
-    standing = incidents.Forward();
-    reader.ForgetLatenciesBefore(std::min(counted, incidents.FirstRowNeeded()));
-  });
+  ReadLogFileByPieces(
+      path, reader,
+      [&](bool ended) {
+        if (!standing) return;
+        const TraceColumns& columns = reader.Columns();
+        if (pieces.mostHeldBytes) {
+          *pieces.mostHeldBytes = std::max(*pieces.mostHeldBytes, columns.MemoryBytes());
+        }
+        timeline = PlaceOnClock(columns);
+        for (std::size_t b = 0; b < placed.size(); ++b) standing &= timeline[b].start == placed[b];
+        for (std::size_t b = placed.size(); b < timeline.size(); ++b) {
+          placed.push_back(timeline[b].start);
+        }
+        if (!standing) return;
+        figures.Count(columns, BlocksFrom(timeline, counted));
+        counted = columns.RowCount();
+        incidents.Take(columns, timeline, ended);
+        standing = incidents.Forward();
+        reader.ForgetLatenciesBefore(std::min(counted, incidents.FirstRowNeeded()));
+      },
+      pieces.bytes);
   if (!standing) return std::nullopt;
   TraceSummary summary = Summarize(reader.Columns(), timeline, {}, range, byHour, &figures);
   found.Into(summary, [path, preferred](const std::function<void(const Incident&)>& each) {

@@ -1,15 +1,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "trace/analysis/Summary.h"
 #include "trace/log/DateText.h"
+#include "trace/log/PieceByPieceRead.h"
 #include "trace/time/TimeRanges.h"
 
 namespace vq::trace {
+
+// How the file is read for SummarizeLogFile.
+struct LogPieces {
+  std::uint64_t bytes = ReadPieceBytes;
+  // Where given, the most bytes the rows read took at once (TraceColumns::MemoryBytes).
+  std::size_t* mostHeldBytes = nullptr;
+};
 
 // SummarizeFile's summary of a log file, made as the file is read, a few megabytes at a time:
 // each row's latencies are counted into the figures and searched for incidents, then let go,
@@ -22,6 +31,7 @@ std::optional<TraceSummary> SummarizeLogFile(const std::string& path,
                                              std::optional<DateOrder> preferred,
                                              TimeRange range = {}, std::size_t keep = KeptIncidents,
                                              std::size_t listed = WorstIncidentsListed,
-                                             std::vector<HourSummary>* byHour = nullptr);
+                                             std::vector<HourSummary>* byHour = nullptr,
+                                             const LogPieces& pieces = {});
 
 }  // namespace vq::trace
