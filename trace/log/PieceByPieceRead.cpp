@@ -108,6 +108,7 @@ void ReadLogFileByPieces(const std::string& path, LogReader& reader,
   // Made before the readers start: the later readers are made from it, never from `reader`.
   const LogReader blank = reader.ForLaterPart();
   ReadAhead ahead(pieces);
+  // Each written by its reader thread alone, read here once both are joined.
   std::array<std::exception_ptr, 2> failures;
   const auto readPieces = [&](std::exception_ptr& failure) {
     try {
