@@ -1,4 +1,5 @@
-// The summary of generated logs (outages, spikes and gaps planted): its time, its throughput,
+// The summary of generated logs (outages, spikes and gaps planted), made as the log is read in
+// pieces as `--summary` and `--format json` make it: its time, its throughput,
 // its peak memory and that memory's share of the file, with the hour table and the JSON
 // written out, on one core and on two; beside the simplest honest reader (std::getline and
 // std::stod per field) over the first. Four kinds of log: a quiet one; a noisy one (a lost
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,19 +35,20 @@
 #include "output/SummaryJson.h"
 #include "tests/support/TempDir.h"
 #include "trace/OpenedLog.h"
+#include "trace/SummarizedLog.h"
 #include "trace/analysis/Summary.h"
 
 namespace {
 
 struct Outcome {
   double seconds = 0;
-  double readSeconds = 0;      // of the seconds, reading the file into columns
-  double analysisSeconds = 0;  // the summary, its hour table and the incidents
-  double writeSeconds = 0;     // the JSON (the incidents found again where many)
+  double readSeconds = 0;   // of the seconds, reading the file and summarizing it as it is read
+  double writeSeconds = 0;  // the JSON (the incidents found again where many)
   std::uint64_t jsonBytes = 0;
   std::uint64_t rows = 0;
   std::uint64_t incidents = 0;
   std::uint64_t check = 0;  // something computed from every value, so nothing is skipped
+  bool fellBack = false;    // summarized from the whole log read at once
 };
 
 // An output that only counts what is written to it.
@@ -75,29 +78,34 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 Outcome TraceSummary(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
-  vq::trace::OpenedLog log(path, std::nullopt);
-  log.ReadOn();
-  const double read = Since(start);
-  const auto& timeline = log.Timeline();
-  // As `--format json` makes it: the incidents found a slice at a time, kept only while few,
-  // the hour table from the summary's own pass.
+  // As `--format json` makes it: counted and searched for incidents as the log is read, a few
+  // megabytes at a time, the incidents kept only while few; from the whole log where that
+  // cannot stand (none of the generated logs).
   std::vector<vq::trace::HourSummary> hours;
-  const auto summary =
-      vq::trace::SummarizeFile(log.Columns(), timeline, {}, vq::trace::KeptIncidents,
-                               vq::trace::WorstIncidentsListed, {}, &hours);
+  std::optional<vq::trace::TraceSummary> summary = vq::trace::SummarizeLogFile(
+      path, std::nullopt, {}, vq::trace::KeptIncidents, vq::trace::WorstIncidentsListed, &hours);
+  std::optional<vq::trace::OpenedLog> log;
+  if (!summary) {
+    log.emplace(path, std::nullopt);
+    log->ReadOn();
+    hours.clear();
+    summary =
+        vq::trace::SummarizeFile(log->Columns(), log->Timeline(), {}, vq::trace::KeptIncidents,
+                                 vq::trace::WorstIncidentsListed, {}, &hours);
+  }
   Outcome outcome;
-  outcome.readSeconds = read;
-  outcome.analysisSeconds = Since(start) - read;
+  outcome.readSeconds = Since(start);
   // Written where the output goes, for the peak memory with it.
   const auto writing = std::chrono::steady_clock::now();
   CountingStream json;
-  vq::output::WriteSummaryJson(json, summary, hours, path);
+  vq::output::WriteSummaryJson(json, *summary, hours, path);
   outcome.writeSeconds = Since(writing);
   outcome.seconds = Since(start);
   outcome.jsonBytes = json.Bytes();
-  outcome.rows = log.Columns().RowCount();
-  outcome.incidents = summary.incidentCount;
-  outcome.check = summary.locations[0].drops + summary.locations[0].medianMs;
+  outcome.rows = summary->coveredS;
+  outcome.incidents = summary->incidentCount;
+  outcome.fellBack = log.has_value();
+  outcome.check = summary->locations[0].drops + summary->locations[0].medianMs;
   return outcome;
 }
 
@@ -259,10 +267,11 @@ void Measure(const std::string& path, bool withGetline, int runCount = 5) {
   print("median, two cores:", two);
   print("median, one core:", one);
   std::printf(
-      "two cores: reading %.2f s (%.1f MB/s), analysis %.2f s, JSON %.2f s (%.1f MiB); "
+      "two cores: reading and summarizing %.2f s (%.1f MB/s)%s, JSON %.2f s (%.1f MiB); "
       "%.2f x as fast as one\n",
-      two.outcome.readSeconds, mb / two.outcome.readSeconds, two.outcome.analysisSeconds,
-      two.outcome.writeSeconds, static_cast<double>(two.outcome.jsonBytes) / 1048576.0,
+      two.outcome.readSeconds, mb / two.outcome.readSeconds,
+      two.outcome.fellBack ? " from the whole log" : "", two.outcome.writeSeconds,
+      static_cast<double>(two.outcome.jsonBytes) / 1048576.0,
       one.outcome.seconds / two.outcome.seconds);
   std::printf("incidents found: %llu\n", static_cast<unsigned long long>(two.outcome.incidents));
   // One line per log for the README's table.

@@ -10,22 +10,11 @@
 #include <memory>
 #include <queue>
 
+#include "trace/analysis/IncidentSliceRules.h"
 #include "trace/analysis/Incidents.h"
 
 namespace vq::trace {
 namespace {
-
-// Enough for the finders to settle: the spike window's five minutes either side, rounded out
-// to clock minutes, the join, and room for the clock's small steps back within a segment.
-constexpr LocalSeconds ContextSeconds = 900;
-constexpr LocalSeconds AfterSeconds = 900;
-// A segment whose clock steps back further than this below the latest time (a little at a
-// time, each step within the tolerance) is searched whole: its samples may stand too far from
-// their clock minutes for the margins above.
-constexpr LocalSeconds MaxDepthSeconds = 60;
-// Long blocks are cut into pieces so that a slice can end inside one.
-constexpr RowIndex MinPieceRows = 60;
-constexpr RowIndex MaxPieceRows = 512;
 
 constexpr LocalSeconds Earliest = std::numeric_limits<LocalSeconds>::min();
 constexpr LocalSeconds Latest = std::numeric_limits<LocalSeconds>::max();

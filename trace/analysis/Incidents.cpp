@@ -436,7 +436,8 @@ struct IncidentSearch::Windows {
   std::array<SlidingMedian, SeriesCount> of;
 };
 
-IncidentSearch::IncidentSearch() : windows_(std::make_unique<Windows>()) {}
+IncidentSearch::IncidentSearch(bool twoCores)
+    : windows_(std::make_unique<Windows>()), twoCores_(twoCores) {}
 IncidentSearch::~IncidentSearch() = default;
 
 std::vector<Incident> IncidentSearch::Find(const TraceColumns& columns,
@@ -446,15 +447,20 @@ std::vector<Incident> IncidentSearch::Find(const TraceColumns& columns,
   std::vector<Incident> incidents;
   std::vector<Incident> beside;
   constexpr int BesideSeries = 4;
-  RunSideBySide(
-      [&] {
-        for (int k = 0; k < BesideSeries; ++k) FindSpikes(columns, timeline, k, beside, windows[k]);
-      },
-      [&] {
-        FindOutages(columns, timeline, incidents);
-        for (int k = BesideSeries; k < SeriesCount; ++k)
-          FindSpikes(columns, timeline, k, incidents, windows[k]);
-      });
+  const auto besideSeries = [&] {
+    for (int k = 0; k < BesideSeries; ++k) FindSpikes(columns, timeline, k, beside, windows[k]);
+  };
+  const auto hereSeries = [&] {
+    FindOutages(columns, timeline, incidents);
+    for (int k = BesideSeries; k < SeriesCount; ++k)
+      FindSpikes(columns, timeline, k, incidents, windows[k]);
+  };
+  if (twoCores_) {
+    RunSideBySide(besideSeries, hereSeries);
+  } else {
+    besideSeries();
+    hereSeries();
+  }
   incidents.insert(incidents.end(), beside.begin(), beside.end());
   FoldIntoLocalOutages(incidents);
   for (Incident& incident : incidents) {

@@ -167,7 +167,9 @@ void ForEachIncident(const TraceColumns& columns, const std::vector<TimedBlock>&
 // kept from one to the next.
 class IncidentSearch {
  public:
-  IncidentSearch();
+  // `twoCores`: half of the series searched on a thread of its own, for a caller that has the
+  // second core to spare (not one whose other threads keep it busy).
+  explicit IncidentSearch(bool twoCores = true);
   ~IncidentSearch();
   IncidentSearch(const IncidentSearch&) = delete;
   IncidentSearch& operator=(const IncidentSearch&) = delete;
@@ -179,6 +181,7 @@ class IncidentSearch {
  private:
   struct Windows;
   std::unique_ptr<Windows> windows_;
+  bool twoCores_;
 };
 
 // Per series, the drops in the range that belong to no incident: outages of a location with

@@ -394,9 +394,50 @@ std::vector<int> SameCallQualityAsBest(const TraceSummary& summary) {
   return same;
 }
 
+struct SeriesFiguresSoFar::Figures {
+  std::array<SeriesFigures, SeriesCount> whole;
+  std::array<std::vector<SeriesFigures>, SeriesCount> hourly;  // empty without the hour table
+};
+
+SeriesFiguresSoFar::SeriesFiguresSoFar(TimeRange range, bool byHour)
+    : range_(range), figures_(std::make_unique<Figures>()) {
+  if (byHour) {
+    for (auto& hourly : figures_->hourly) hourly.resize(24);
+  }
+}
+
+SeriesFiguresSoFar::~SeriesFiguresSoFar() = default;
+
+void SeriesFiguresSoFar::Count(const TraceColumns& columns, const std::vector<TimedBlock>& blocks) {
+  const std::vector<Slice> slices = SliceTimeline(blocks, range_);
+  if (slices.empty()) return;
+  Figures& all = *figures_;
+  // On this thread alone: the file's readers keep the other core busy meanwhile.
+  for (int k = 0; k < SeriesCount; ++k) {
+    if (all.hourly[k].empty()) {
+      FeedSeries(
+          columns, slices, k, [&](LocalSeconds) -> SeriesFigures& { return all.whole[k]; },
+          [](LocalSeconds) { return std::numeric_limits<RowIndex>::max(); });
+      continue;
+    }
+    FeedSeries(
+        columns, slices, k,
+        [&](LocalSeconds t) {
+          return BothFigures{all.whole[k], all.hourly[k][HourOfDay(t)]};
+        },
+        [](LocalSeconds t) { return static_cast<RowIndex>(SecondsLeftInHour(t)); });
+  }
+}
+
 TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                        std::vector<Incident> incidents, TimeRange range,
                        std::vector<HourSummary>* byHour) {
+  return Summarize(columns, timeline, std::move(incidents), range, byHour, nullptr);
+}
+
+TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                       std::vector<Incident> incidents, TimeRange range,
+                       std::vector<HourSummary>* byHour, const SeriesFiguresSoFar* counted) {
   TraceSummary summary;
   summary.skippedLines = columns.SkippedLines();
   summary.firstSkippedLine = columns.FirstSkippedLine();
@@ -429,7 +470,10 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
   ForEachSeries([&](int k) {
     LocationSummary& location = summary.locations[k];
     SeriesFigures figures;
-    if (byHour) {
+    if (counted) {
+      figures = counted->figures_->whole[k];
+      if (byHour) FillHours(hours, k, counted->figures_->hourly[k], columns.Labels()[labels][k]);
+    } else if (byHour) {
       // The hour table from the same pass over the series.
       std::vector<SeriesFigures> hourly(24);
       FeedSeries(
@@ -495,6 +539,50 @@ std::optional<std::uint16_t> MedianLatencyMs(const TraceColumns& columns,
   return *median;
 }
 
+IncidentsSoFar::IncidentsSoFar(TimeRange range, std::size_t keep, std::size_t listed)
+    : worst_(listed), keep_(keep) {
+  // Tally cuts the longest local outage to the range, as Summarize's total is.
+  found_.range = range;
+}
+
+void IncidentsSoFar::TakeBrief(const Incident& spike) {
+  if (found_.range.Overlaps(spike.start, spike.end)) CountBriefSpike(found_, spike);
+}
+
+void IncidentsSoFar::Take(const Incident& incident) {
+  if (!found_.range.Overlaps(incident.start, incident.end)) return;
+  Tally(found_, incident);
+  if (keeping_ && found_.incidents.size() < keep_) {
+    found_.incidents.push_back(incident);
+    return;
+  }
+  if (keeping_) {
+    // Too many to keep: from here on only the worst, and the list is found again.
+    keeping_ = false;
+    for (std::size_t i = 0; i < found_.incidents.size(); ++i) {
+      worst_.Offer(found_.incidents[i], i);
+    }
+    std::vector<Incident>().swap(found_.incidents);
+  }
+  worst_.Offer(incident, found_.incidentCount - 1);
+}
+
+void IncidentsSoFar::Into(
+    TraceSummary& summary,
+    std::function<void(const std::function<void(const Incident&)>&)> findAgain) {
+  summary.incidentCount = found_.incidentCount;
+  summary.localOutages = found_.localOutages;
+  summary.longestLocalOutageS = found_.longestLocalOutageS;
+  for (int k = 0; k < SeriesCount; ++k) {
+    summary.locations[k].briefSpikes = found_.locations[k].briefSpikes;
+  }
+  summary.incidents = std::move(found_.incidents);
+  if (!keeping_) {
+    summary.incidents = worst_.InOfferedOrder();
+    summary.findAgain = std::move(findAgain);
+  }
+}
+
 TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
                            TimeRange range, std::size_t keep, std::size_t listed,
                            const std::function<void(const Incident&)>& alsoEach,
@@ -502,52 +590,21 @@ TraceSummary SummarizeFile(const TraceColumns& columns, const std::vector<TimedB
   // The incidents are found beside the figures, which only read the same columns: `found`
   // is written by the finding alone, `summary` by Summarize alone, until both are done.
   TraceSummary summary;
-  TraceSummary found;
-  WorstIncidentsKept worst(listed);
-  bool keeping = true;
-  // Tally cuts the longest local outage to the range, as Summarize's total is.
-  found.range = range;
-  const auto brief = [&](const Incident& spike) {
-    if (range.Overlaps(spike.start, spike.end)) CountBriefSpike(found, spike);
-  };
+  IncidentsSoFar found(range, keep, listed);
   RunSideBySide(
       [&] {
         ForEachIncident(
             columns, timeline,
             [&](const Incident& incident) {
               if (alsoEach) alsoEach(incident);
-              if (!range.Overlaps(incident.start, incident.end)) return;
-              Tally(found, incident);
-              if (keeping && found.incidents.size() < keep) {
-                found.incidents.push_back(incident);
-                return;
-              }
-              if (keeping) {
-                // Too many to keep: from here on only the worst, and the list is found again.
-                keeping = false;
-                for (std::size_t i = 0; i < found.incidents.size(); ++i) {
-                  worst.Offer(found.incidents[i], i);
-                }
-                std::vector<Incident>().swap(found.incidents);
-              }
-              worst.Offer(incident, found.incidentCount - 1);
+              found.Take(incident);
             },
-            IncidentSliceRows, brief);
+            IncidentSliceRows, [&](const Incident& spike) { found.TakeBrief(spike); });
       },
       [&] { summary = Summarize(columns, timeline, {}, range, byHour); });
-  summary.incidentCount = found.incidentCount;
-  summary.localOutages = found.localOutages;
-  summary.longestLocalOutageS = found.longestLocalOutageS;
-  for (int k = 0; k < SeriesCount; ++k) {
-    summary.locations[k].briefSpikes = found.locations[k].briefSpikes;
-  }
-  summary.incidents = std::move(found.incidents);
-  if (!keeping) {
-    summary.incidents = worst.InOfferedOrder();
-    summary.findAgain = [&columns, &timeline](const std::function<void(const Incident&)>& each) {
-      ForEachIncident(columns, timeline, each);
-    };
-  }
+  found.Into(summary, [&columns, &timeline](const std::function<void(const Incident&)>& each) {
+    ForEachIncident(columns, timeline, each);
+  });
   return summary;
 }
 

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "trace/analysis/Incidents.h"
+#include "trace/analysis/WorstIncidents.h"
 #include "trace/log/LocalTime.h"
 #include "trace/log/TraceColumns.h"
 #include "trace/time/TimeRanges.h"
@@ -96,6 +98,55 @@ TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock
 std::optional<std::uint16_t> MedianLatencyMs(const TraceColumns& columns,
                                              const std::vector<TimedBlock>& timeline, int series,
                                              TimeRange range);
+
+// The latency figures of each series (and of each clock hour where wanted), counted from rows
+// handed over a stretch at a time in file order: what Summarize takes from whole columns, for
+// a file read a piece at a time whose latencies are let go once counted.
+class SeriesFiguresSoFar {
+ public:
+  SeriesFiguresSoFar(TimeRange range, bool byHour);
+  ~SeriesFiguresSoFar();
+  SeriesFiguresSoFar(const SeriesFiguresSoFar&) = delete;
+  SeriesFiguresSoFar& operator=(const SeriesFiguresSoFar&) = delete;
+
+  // Counts the rows of `blocks` (placed on the clock, after every row counted before) that
+  // fall into the range; the columns must still hold their latencies.
+  void Count(const TraceColumns& columns, const std::vector<TimedBlock>& blocks);
+
+ private:
+  friend TraceSummary Summarize(const TraceColumns&, const std::vector<TimedBlock>&,
+                                std::vector<Incident>, TimeRange, std::vector<HourSummary>*,
+                                const SeriesFiguresSoFar*);
+  struct Figures;
+  TimeRange range_;
+  std::unique_ptr<Figures> figures_;
+};
+
+// What a summary keeps of the incidents of a file handed to it in order: their count and the
+// local outages' (of those that overlap the range), the brief spikes per location, and the
+// incidents while there are no more than `keep`; past that only the `listed` worst.
+class IncidentsSoFar {
+ public:
+  IncidentsSoFar(TimeRange range, std::size_t keep, std::size_t listed);
+  void Take(const Incident& incident);
+  void TakeBrief(const Incident& spike);
+  // Into the summary made without them; `findAgain` becomes its findAgain where too many were
+  // found to keep them all.
+  void Into(TraceSummary& summary,
+            std::function<void(const std::function<void(const Incident&)>&)> findAgain);
+
+ private:
+  TraceSummary found_;
+  WorstIncidentsKept worst_;
+  std::size_t keep_;
+  bool keeping_ = true;
+};
+
+// Summarize with the latency figures counted before, as the rows were read: `columns` need
+// hold no latencies then.
+TraceSummary Summarize(const TraceColumns& columns, const std::vector<TimedBlock>& timeline,
+                       std::vector<Incident> incidents, TimeRange range,
+                       std::vector<HourSummary>* byHour, const SeriesFiguresSoFar* counted);
 
 // The same summary, its incidents found here a slice of the file at a time: past `keep` of
 // them only the `listed` worst are kept, so a file of back-to-back incidents takes no more

@@ -33,6 +33,8 @@ class ColumnBuilder {
   const LastDateText& LastDate() const { return lastDateText_; }
   void SetFileModified(std::optional<LocalSeconds> when) { columns_.fileModified_ = when; }
   const TraceColumns& Columns() const { return columns_; }
+  void ForgetLatenciesBefore(RowIndex row) { columns_.ForgetLatenciesBefore(row); }
+  void PackLatencies() { columns_.PackLatencies(); }
 
  private:
   // A row whose clock reads this many seconds before the last one's is a clock step back; a

@@ -71,10 +71,9 @@ bool ColumnBuilder::Join(ColumnBuilder&& later, std::uint64_t linesBefore) {
     block.date = (*dateOf)[block.date];
     into.blocks_.push_back(block);
   }
-  for (DropSecond drop : from.drops_) {
-    drop.row += rowBase;
-    into.drops_.push_back(drop);
-  }
+  const std::size_t dropsBefore = into.drops_.size();
+  into.drops_.insert(into.drops_.end(), from.drops_.begin(), from.drops_.end());
+  for (std::size_t d = dropsBefore; d < into.drops_.size(); ++d) into.drops_[d].row += rowBase;
   into.latencies_.Append(std::move(from.latencies_));
   if (from.skippedLines_ > 0 && into.skippedLines_ == 0) {
     into.firstSkippedLine_ = linesBefore + *from.firstSkippedLine_;

@@ -60,6 +60,15 @@ void LatencyStore::Append(LatencyStore&& later) {
   later = LatencyStore(later.chunkRows_);
 }
 
+void LatencyStore::ForgetBefore(RowIndex row) {
+  for (; forgotten_ < chunks_.size(); ++forgotten_) {
+    const RowIndex end =
+        forgotten_ + 1 < firstRows_.size() ? firstRows_[forgotten_ + 1] : fillingFirst_;
+    if (end > row) break;
+    chunks_[forgotten_] = Chunk{};
+  }
+}
+
 std::size_t LatencyStore::MemoryBytes() const {
   std::size_t bytes = chunks_.capacity() * sizeof(Chunk) + firstRows_.capacity() * sizeof(RowIndex);
   for (const Chunk& chunk : chunks_) {

@@ -42,6 +42,15 @@ class LatencyStore {
   }
   // Takes over the rows of `later` behind this one's, and leaves it empty.
   void Append(LatencyStore&& later);
+  // Frees the packed chunks whose rows all come before `row`: a reader that has counted them
+  // reads on in bounded memory. Their rows are not to be read again.
+  void ForgetBefore(RowIndex row);
+  // Packs the chunk being filled as it is, short: a store read on a thread of its own leaves
+  // nothing to pack to the store that takes it over.
+  void PackFilling() {
+    if (filled_ > 0) PackFilled();
+    filling_.reset();
+  }
 
   // What it holds on the heap.
   std::size_t MemoryBytes() const;
@@ -65,6 +74,7 @@ class LatencyStore {
   std::unique_ptr<std::uint16_t[]> filling_;
   RowIndex fillingFirst_ = 0;
   RowIndex filled_ = 0;
+  std::size_t forgotten_ = 0;  // the packed chunks freed, from the first on
 };
 
 }  // namespace vq::trace

@@ -43,6 +43,10 @@ class LogReader {
   void SetFileModified(std::optional<LocalSeconds> when) { builder_.SetFileModified(when); }
   std::uint64_t LinesRead() const { return lineNumber_; }
   const TraceColumns& Columns() const { return builder_.Columns(); }
+  // See LatencyStore::ForgetBefore.
+  void ForgetLatenciesBefore(RowIndex row) { builder_.ForgetLatenciesBefore(row); }
+  // See LatencyStore::PackFilling.
+  void PackLatencies() { builder_.PackLatencies(); }
 
  private:
   template <RowScanner Scanner>

@@ -102,6 +102,9 @@ class TraceColumns {
   std::optional<LocalSeconds> FileModified() const { return fileModified_; }
 
   std::size_t MemoryBytes() const;
+  // See LatencyStore::ForgetBefore: the rest of the columns stay whole.
+  void ForgetLatenciesBefore(RowIndex row) { latencies_.ForgetBefore(row); }
+  void PackLatencies() { latencies_.PackFilling(); }
 
  private:
   // Everything but the builder only reads them.
