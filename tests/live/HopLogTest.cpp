@@ -61,8 +61,14 @@ TEST_F(HopLogFileTest, EachMinuteOfALocationIsOneLineOnceItHasPassed) {
 
 TEST_F(HopLogFileTest, ALinkIsNotFollowedAndAFailureIsToldOnce) {
   const std::filesystem::path elsewhere = folder_.Path() / "elsewhere";
-  std::ofstream(elsewhere) << "kept\n";
+  std::ofstream(elsewhere, std::ios::binary) << "kept\n";
+#ifdef _WIN32
+  // Wine makes no symbolic links: there a folder in the file's place stands for every shape
+  // that is not a plain file.
+  std::filesystem::create_directory(File());
+#else
   std::filesystem::create_symlink(elsewhere, File());
+#endif
   HopLog log = LogIn(folder_.Path());
   for (int minute = 0; minute < 3; ++minute) {
     log.Add(Round(TenOClock + minute * 60, 1, 20));
