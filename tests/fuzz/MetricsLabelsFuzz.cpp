@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (location.starts_with("Location ")) location.remove_prefix(9);
     expected.emplace(location, board->ServerHost[k]);
   }
-  const std::string text = vq::BuildMetricsText(*board, {true, 0, "1.0"});
+  const std::string text = vq::BuildMetricsText(*board, {true, 0, "1.0", {}});
 
   std::set<std::pair<std::string, std::string>> seen;
   std::string_view rest = text;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "output/PathJson.h"
+#include "output/PlaceWords.h"
 #include "output/RouteChangeText.h"
 #include "output/VerdictWords.h"
 #include "text/JsonWriter.h"
@@ -194,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const IncidentPath path = JudgeIncident(incident, history, labels);
     Check(path.traces.size() == history.Traces().size());
     CheckJson([&](vq::text::JsonWriter& json) { WriteIncidentPath(json, &path); });
-    Check(!WhereText(path).empty());
+    Check(!WhereText(incident, path, history).empty());
   }
   for (const RouteChange& change : changes) {
     Check(change.start <= change.end);
